@@ -1,0 +1,8 @@
+#pragma once
+
+#include <string>
+
+// The one log stream: "> " then the text, nothing appended. Every message
+// carries its own line feed, so callers control the line structure exactly.
+void log(const char* text);
+void log(const std::string& text);

@@ -1,0 +1,18 @@
+#include "app/Log.h"
+#include "game/Game.h"
+
+int main() {
+    // A local, not a static: its font, bitmap and display must be gone before the
+    // library's exit handlers run.
+    Game game;
+    if (game.init() != 0) {
+        game.done();
+        return 1;
+    }
+    if (game.run() != 0) {
+        log("> Error in Loop TolvarGame ! \n");
+        return 1;
+    }
+    game.done();
+    return 0;
+}

@@ -1,0 +1,107 @@
+// al_clear_keyboard_state is only declared for the library's unstable API.
+#define ALLEGRO_UNSTABLE
+#include "game/Game.h"
+
+#include <allegro5/allegro_primitives.h>
+
+#include "app/Log.h"
+#include "game/Settings.h"
+
+namespace {
+const char* const kConfigFile = "config.ini";
+}
+
+Game::Game() { log("+ Game ! \n"); }
+
+Game::~Game() { log("- Game ! \n"); }
+
+int Game::init() {
+    config = al_load_config_file(kConfigFile);
+    if (!config) {
+        log(std::string("cannot read ") + kConfigFile +
+            " in the working directory (missing or unreadable)\n");
+        return 1;
+    }
+    const SettingsResult read = readSettings(
+        [this](const char* section, const char* key) {
+            return al_get_config_value(config, section, key);
+        },
+        kConfigFile);
+    if (!read.ok()) {
+        log(read.error);
+        return 1;
+    }
+    const Settings& s = read.settings;
+
+    // A window already held is destroyed only after the new one exists.
+    window = std::make_unique<Window>(s.title, s.screenW, s.screenH, s.zoom, s.fullscreen,
+                                      s.monitor);
+    if (!window->ready()) {
+        return 1;  // the window has logged which step failed
+    }
+
+    font = al_load_font(s.mainFont.c_str(), s.sizeFont, 0);
+    if (!font) {
+        log("failed to load font '" + s.mainFont + "' at size " + std::to_string(s.sizeFont) +
+            " (key 'mainFont' of section [Style] in " + kConfigFile + ")\n");
+        return 1;
+    }
+    return 0;
+}
+
+int Game::done() {
+    if (config) {
+        al_destroy_config(config);
+        config = nullptr;
+    }
+    if (font) {
+        al_destroy_font(font);
+        font = nullptr;
+    }
+    return 0;
+}
+
+int Game::update() {
+    al_get_keyboard_state(&keyboard);
+    // The library keeps a key down that was released while another window had the focus;
+    // while the snapshot is not ours, forget every key so none stays stuck when focus returns.
+    if (keyboard.display != window->getDisplay()) {
+        al_clear_keyboard_state(nullptr);
+        al_get_keyboard_state(&keyboard);
+    }
+    if (al_key_down(&keyboard, ALLEGRO_KEY_ESCAPE)) {
+        quit = true;
+    }
+    if (al_key_down(&keyboard, ALLEGRO_KEY_SPACE)) {
+        return 1;
+    }
+    window->handleKeys(keyboard);
+    return 0;
+}
+
+int Game::draw() {
+    const int screenW = window->getScreenW();
+    const int screenH = window->getScreenH();
+    al_set_target_bitmap(window->getBuffer());
+    al_clear_to_color(al_map_rgb(0, 20, 40));
+    al_draw_rectangle(0.5f, 0.5f, static_cast<float>(screenW), static_cast<float>(screenH),
+                      al_map_rgb(200, 200, 100), 0.0f);
+
+    ALLEGRO_DISPLAY* display = window->getDisplay();
+    int x = 0;
+    int y = 0;
+    al_get_window_position(display, &x, &y);
+    const int w = al_get_display_width(display);
+    const int h = al_get_display_height(display);
+    const int m = window->currentMonitor();
+
+    const float bottom = static_cast<float>(screenH - 14);
+    al_draw_textf(font, al_map_rgb(250, 250, 250), 4.0f, 2.0f, 0, "<currentMonitor> %i", m);
+    al_draw_textf(font, al_map_rgb(0, 250, 250), 4.0f, 16.0f, 0, "<Window Pos> %i , %i", x, y);
+    al_draw_textf(font, al_map_rgb(0, 250, 250), 4.0f, 26.0f, 0, "<Window Size> %i , %i", w, h);
+    al_draw_text(font, al_map_rgb(200, 100, 80), 4.0f, bottom, 0, "<Alt + Enter> FULLSCREEN");
+    al_draw_text(font, al_map_rgb(200, 100, 180), 180.0f, bottom, 0, "<Alt + 1/2/3/4> WINDOWED");
+
+    window->present();
+    return 0;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <allegro5/allegro.h>
+#include <allegro5/allegro_font.h>
+
+#include <memory>
+
+#include "game/TolvarGame.h"
+#include "window/Window.h"
+
+// The test scene: reads config.ini, opens the window, and draws a frame that
+// shows where the window stands and which keys switch the display mode.
+class Game : public TolvarGame {
+public:
+    Game();
+    ~Game() override;
+    Game(const Game&) = delete;
+    Game& operator=(const Game&) = delete;
+    Game(Game&&) = delete;
+    Game& operator=(Game&&) = delete;
+
+    // Non-zero, after logging the cause, when the start cannot work.
+    int init() override;
+    // Releases the configuration and the font; safe after a failed init.
+    int done() override;
+    int update() override;
+    int draw() override;
+
+protected:
+    std::unique_ptr<Window> window;
+    KeyboardState keyboard{};
+    ALLEGRO_CONFIG* config = nullptr;
+    ALLEGRO_FONT* font = nullptr;
+};

@@ -1,0 +1,114 @@
+#include "game/Settings.h"
+
+#include <cctype>
+#include <climits>
+
+int parseInt(const char* text) {
+    const char* p = text;
+    while (std::isspace(static_cast<unsigned char>(*p))) {
+        ++p;
+    }
+    bool negative = false;
+    if (*p == '+' || *p == '-') {
+        negative = *p == '-';
+        ++p;
+    }
+    // Accumulate towards the sign's own limit so INT_MIN is reachable and nothing overflows.
+    long long value = 0;
+    const long long limit = negative ? -static_cast<long long>(INT_MIN) : INT_MAX;
+    while (std::isdigit(static_cast<unsigned char>(*p))) {
+        value = value * 10 + (*p - '0');
+        if (value > limit) {
+            value = limit;
+        }
+        ++p;
+    }
+    return static_cast<int>(negative ? -value : value);
+}
+
+namespace {
+
+std::string keyName(const char* section, const char* key) {
+    if (*section == '\0') {
+        return std::string("key '") + key + "' of the global section (before any [section])";
+    }
+    return std::string("key '") + key + "' of section [" + section + "]";
+}
+
+class Reader {
+public:
+    Reader(const ConfigLookup& lookup, const char* fileName) : lookup_(lookup), file_(fileName) {}
+
+    const std::string& error() const { return error_; }
+
+    std::string text(const char* section, const char* key) {
+        const char* value = find(section, key);
+        return value ? std::string(value) : std::string();
+    }
+
+    int integer(const char* section, const char* key) {
+        const char* value = find(section, key);
+        return value ? parseInt(value) : 0;
+    }
+
+    void requireAtLeast(const char* section, const char* key, int value, int minimum) {
+        if (error_.empty() && value < minimum) {
+            error_ = file_ + ": " + keyName(section, key) + " must be at least " +
+                     std::to_string(minimum) + ", got " + std::to_string(value) + "\n";
+        }
+    }
+
+    // The display is zoom times the logical size; the product must be a size the library
+    // and the window system can address at all.
+    void requireDisplaySize(const char* key, int logical, int zoom) {
+        if (!error_.empty() || logical < 1 || zoom < 1) {
+            return;
+        }
+        if (static_cast<long long>(logical) * zoom > kMaxDisplaySide) {
+            error_ = file_ + ": " + keyName("Screen", key) + " times key 'zoom' of section [Screen] (" +
+                     std::to_string(logical) + " x " + std::to_string(zoom) + ") exceeds " +
+                     std::to_string(kMaxDisplaySide) + " pixels\n";
+        }
+    }
+
+    // X11 window sizes are 16-bit on the wire and GL textures stop far below that.
+    static constexpr long long kMaxDisplaySide = 32767;
+
+private:
+    const char* find(const char* section, const char* key) {
+        if (!error_.empty()) {
+            return nullptr;
+        }
+        const char* value = lookup_(section, key);
+        if (!value) {
+            error_ = file_ + ": missing " + keyName(section, key) + "\n";
+        }
+        return value;
+    }
+
+    const ConfigLookup& lookup_;
+    std::string file_;
+    std::string error_;
+};
+
+}  // namespace
+
+SettingsResult readSettings(const ConfigLookup& lookup, const char* fileName) {
+    Reader in(lookup, fileName);
+    Settings s;
+    s.title = in.text("", "title");
+    s.monitor = in.integer("Screen", "monitor");
+    s.fullscreen = in.integer("Screen", "fullscreen") != 0;
+    s.zoom = in.integer("Screen", "zoom");
+    s.screenW = in.integer("Screen", "screenW");
+    s.screenH = in.integer("Screen", "screenH");
+    s.mainFont = in.text("Style", "mainFont");
+    s.sizeFont = in.integer("Style", "sizeFont");
+
+    in.requireAtLeast("Screen", "screenW", s.screenW, 1);
+    in.requireAtLeast("Screen", "screenH", s.screenH, 1);
+    in.requireAtLeast("Screen", "zoom", s.zoom, 1);
+    in.requireDisplaySize("screenW", s.screenW, s.zoom);
+    in.requireDisplaySize("screenH", s.screenH, s.zoom);
+    return {s, in.error()};
+}

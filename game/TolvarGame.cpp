@@ -1,0 +1,29 @@
+#include "game/TolvarGame.h"
+
+#include "app/Log.h"
+
+TolvarGame::TolvarGame() { log("+ TolvarGame ! \n"); }
+
+TolvarGame::~TolvarGame() { log("- TolvarGame ! \n"); }
+
+int TolvarGame::init() {
+    log("init TolvarGame ! \n");
+    return 0;
+}
+
+int TolvarGame::done() { return 0; }
+
+int TolvarGame::update() { return 0; }
+
+int TolvarGame::draw() { return 0; }
+
+int TolvarGame::run() {
+    while (!quit) {
+        if (update() != 0) {
+            log("> Error in Update TolvarGame ! \n");
+            return 1;
+        }
+        draw();
+    }
+    return 0;
+}

@@ -1,0 +1,40 @@
+#include "window/Layout.h"
+
+#include <algorithm>
+
+FullscreenLayout fullscreenLayout(const MonitorRect& monitor, int screenW, int screenH) {
+    FullscreenLayout l;
+    l.monitorW = monitor.x2 - monitor.x1;
+    l.monitorH = monitor.y2 - monitor.y1;
+    l.scaleX = l.monitorW / screenW;
+    l.scaleY = l.monitorH / screenH;
+    l.scale = std::min(l.scaleX, l.scaleY);
+    l.scaledW = static_cast<float>(screenW * l.scale);
+    l.scaledH = static_cast<float>(screenH * l.scale);
+    l.offsetX = (static_cast<float>(l.monitorW) - l.scaledW) * 0.5f;
+    l.offsetY = (static_cast<float>(l.monitorH) - l.scaledH) * 0.5f;
+    return l;
+}
+
+int monitorAt(const std::vector<MonitorRect>& monitors, int x, int y) {
+    for (std::size_t i = 0; i < monitors.size(); ++i) {
+        const MonitorRect& m = monitors[i];
+        if (m.x1 <= x && x < m.x2 && m.y1 <= y && y < m.y2) {
+            return static_cast<int>(i);
+        }
+    }
+    return 0;
+}
+
+int usableAdapter(int requested, int adapterCount) {
+    if (requested == -1 || (requested >= 0 && requested < adapterCount)) {
+        return requested;
+    }
+    return 0;
+}
+
+WindowPosition centredOn(const MonitorRect& monitor, int windowW, int windowH) {
+    const int monitorW = monitor.x2 - monitor.x1;
+    const int monitorH = monitor.y2 - monitor.y1;
+    return {std::max(0, (monitorW - windowW) / 2), std::max(0, (monitorH - windowH) / 2)};
+}

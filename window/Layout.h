@@ -1,0 +1,40 @@
+#pragma once
+
+#include <allegro5/allegro.h>
+
+#include <vector>
+
+// A monitor's corners in desktop pixels: x1, y1 inclusive, x2, y2 exclusive.
+using MonitorRect = ALLEGRO_MONITOR_INFO;
+
+// Where the logical screen goes on a full-screen monitor: the largest whole
+// scale that fits, centred. Offsets stay fractional on an odd leftover.
+struct FullscreenLayout {
+    int monitorW = 0;
+    int monitorH = 0;
+    int scaleX = 0;
+    int scaleY = 0;
+    int scale = 0;
+    float scaledW = 0.0f;
+    float scaledH = 0.0f;
+    float offsetX = 0.0f;
+    float offsetY = 0.0f;
+};
+
+FullscreenLayout fullscreenLayout(const MonitorRect& monitor, int screenW, int screenH);
+
+// Index of the first monitor containing the point, 0 when none does.
+int monitorAt(const std::vector<MonitorRect>& monitors, int x, int y);
+
+// The adapter to create the display on: -1 (the library's default) and existing
+// adapters stand, anything else falls back to adapter 0.
+int usableAdapter(int requested, int adapterCount);
+
+struct WindowPosition {
+    int x = 0;
+    int y = 0;
+};
+
+// Top-left corner, relative to the monitor's own top-left, that centres a window
+// on it; a window larger than the monitor starts at its corner.
+WindowPosition centredOn(const MonitorRect& monitor, int windowW, int windowH);

@@ -1,0 +1,166 @@
+#include "window/Window.h"
+
+#include <allegro5/allegro_font.h>
+#include <allegro5/allegro_image.h>
+#include <allegro5/allegro_primitives.h>
+#include <allegro5/allegro_ttf.h>
+
+#include <vector>
+
+#include "app/Log.h"
+
+Window::Window(const std::string& title_, int screenW_, int screenH_, int zoom_, bool fullscreen_,
+               int monitor_)
+    : title(title_),
+      screenW(screenW_),
+      screenH(screenH_),
+      zoom(zoom_),
+      monitor(monitor_),
+      fullscreen(fullscreen_) {
+    log("+ Window ! \n");
+    init();
+}
+
+Window::~Window() {
+    al_destroy_bitmap(buffer);
+    al_destroy_display(display);
+    log("- Window ! \n");
+}
+
+int Window::init() {
+    // Registers the library's shutdown with atexit, so every handle must be gone before main returns.
+    if (!al_init()) {
+        log("failed to initialize allegro!\n");
+        return -1;
+    }
+    al_init_primitives_addon();
+    al_init_image_addon();
+    al_init_font_addon();
+    al_init_ttf_addon();
+    al_install_keyboard();
+    al_install_mouse();
+    al_install_joystick();
+
+    // With XRandR the library asserts (and aborts) when asked for an adapter that does not exist.
+    const int adapters = al_get_num_video_adapters();
+    const int adapter = usableAdapter(monitor, adapters);
+    if (adapter != monitor) {
+        log("monitor " + std::to_string(monitor) + " does not exist (" + std::to_string(adapters) +
+            " found), using monitor " + std::to_string(adapter) + "\n");
+        monitor = adapter;
+    }
+    al_set_new_display_adapter(monitor);
+
+    // On X11 the adapter alone does not place the window: the window manager would put it
+    // wherever it likes. The position is taken relative to the chosen adapter's corner.
+    const int displayW = zoom * screenW;
+    const int displayH = zoom * screenH;
+    MonitorRect rect{};
+    if (monitor >= 0 && al_get_monitor_info(monitor, &rect)) {
+        const WindowPosition at = centredOn(rect, displayW, displayH);
+        al_set_new_window_position(at.x, at.y);
+    }
+
+    display = al_create_display(displayW, displayH);
+    if (!display) {
+        log("failed to create display!\n");
+        return -1;
+    }
+
+    // A buffer the GPU cannot hold would silently become a memory bitmap, and every frame
+    // would then be drawn in software: treat that as the failure it is.
+    buffer = al_create_bitmap(screenW, screenH);
+    if (!buffer || (al_get_bitmap_flags(buffer) & ALLEGRO_MEMORY_BITMAP)) {
+        log("failed to create buffer!\n");
+        return -1;
+    }
+
+    al_set_window_title(display, title.c_str());
+
+    // Starting full-screen runs the real switch once, so the layout exists before the first frame.
+    if (fullscreen) {
+        fullscreen = false;
+        toggleFullscreen();
+    }
+    return 0;
+}
+
+int Window::currentMonitor() const {
+    std::vector<MonitorRect> monitors;
+    for (int i = 0; i < al_get_num_video_adapters(); ++i) {
+        MonitorRect rect{};
+        al_get_monitor_info(i, &rect);  // a failed query leaves an empty rectangle that never matches
+        monitors.push_back(rect);
+    }
+    int x = 0;
+    int y = 0;
+    al_get_window_position(display, &x, &y);
+    return monitorAt(monitors, x, y);
+}
+
+void Window::handleKeys(KeyboardState state) {
+    const KeyActions actions = keys.update(
+        al_key_down(&state, ALLEGRO_KEY_ALT), al_key_down(&state, ALLEGRO_KEY_ENTER),
+        {al_key_down(&state, ALLEGRO_KEY_1), al_key_down(&state, ALLEGRO_KEY_2),
+         al_key_down(&state, ALLEGRO_KEY_3), al_key_down(&state, ALLEGRO_KEY_4)});
+    if (actions.toggleFullscreen) {
+        toggleFullscreen();
+    }
+    for (int i = 0; i < actions.zoomCount; ++i) {
+        setZoom(actions.zooms[static_cast<std::size_t>(i)]);
+    }
+}
+
+void Window::toggleFullscreen() {
+    al_reset_new_display_options();
+    monitor = currentMonitor();
+    al_set_new_display_adapter(monitor);
+
+    MonitorRect rect{};
+    al_get_monitor_info(monitor, &rect);
+    const FullscreenLayout l = fullscreenLayout(rect, screenW, screenH);
+    monitorW = l.monitorW;
+    monitorH = l.monitorH;
+    scaleX = l.scaleX;
+    scaleY = l.scaleY;
+    scale = l.scale;
+    scaledW = l.scaledW;
+    scaledH = l.scaledH;
+    offsetX = l.offsetX;
+    offsetY = l.offsetY;
+
+    if (fullscreen) {
+        // The WINDOWED flag is refused by this library version; kept for versions that honour it.
+        al_set_display_flag(display, ALLEGRO_FULLSCREEN_WINDOW, false);
+        al_set_display_flag(display, ALLEGRO_WINDOWED, true);
+        al_identity_transform(&transform);
+        al_scale_transform(&transform, 1.0f, 1.0f);
+        al_use_transform(&transform);
+        fullscreen = false;
+        // The window manager restores the size from before full-screen, and a resize asked
+        // while full-screen is dropped: ask again so a zoom chosen meanwhile shows now.
+        al_resize_display(display, screenW * zoom, screenH * zoom);
+    } else {
+        al_set_display_flag(display, ALLEGRO_WINDOWED, false);
+        al_set_display_flag(display, ALLEGRO_FULLSCREEN_WINDOW, true);
+        fullscreen = true;
+    }
+}
+
+void Window::setZoom(int k) {
+    zoom = k;
+    al_resize_display(display, screenW * k, screenH * k);
+}
+
+void Window::present() {
+    al_set_target_backbuffer(display);
+    const float w = static_cast<float>(screenW);
+    const float h = static_cast<float>(screenH);
+    if (fullscreen) {
+        al_draw_scaled_bitmap(buffer, 0.0f, 0.0f, w, h, offsetX, offsetY, scaledW, scaledH, 0);
+    } else {
+        const float z = static_cast<float>(zoom);
+        al_draw_scaled_bitmap(buffer, 0.0f, 0.0f, w, h, 0.0f, 0.0f, w * z, h * z, 0);
+    }
+    al_flip_display();
+}

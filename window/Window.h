@@ -1,0 +1,65 @@
+#pragma once
+
+#include <allegro5/allegro.h>
+
+#include <string>
+
+#include "window/KeyLatches.h"
+#include "window/Layout.h"
+
+using KeyboardState = ALLEGRO_KEYBOARD_STATE;
+
+// Owns the library set-up, the display and the off-screen buffer the game draws
+// into, and presents that buffer windowed at a whole zoom or full-screen at the
+// largest whole scale that fits the monitor the window stands on.
+class Window {
+public:
+    // Initialises the library and creates display and buffer; check ready() afterwards.
+    Window(const std::string& title, int screenW, int screenH, int zoom, bool fullscreen,
+           int monitor);
+    virtual ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+    Window(Window&&) = delete;
+    Window& operator=(Window&&) = delete;
+
+    virtual int init();
+
+    // True once display and buffer exist; nothing may be drawn or presented before.
+    bool ready() const { return display != nullptr && buffer != nullptr; }
+
+    int currentMonitor() const;
+    void handleKeys(KeyboardState keys);
+    void toggleFullscreen();
+    void setZoom(int k);
+    void present();
+
+    ALLEGRO_DISPLAY* getDisplay() const { return display; }
+    ALLEGRO_BITMAP* getBuffer() const { return buffer; }
+    int getScreenW() const { return screenW; }
+    int getScreenH() const { return screenH; }
+    int getZoom() const { return zoom; }
+    int getMonitor() const { return monitor; }
+    bool isFullscreen() const { return fullscreen; }
+
+private:
+    std::string title;
+    int screenW;
+    int screenH;
+    int zoom;
+    int monitor;
+    int monitorW = 0;
+    int monitorH = 0;
+    ALLEGRO_DISPLAY* display = nullptr;
+    ALLEGRO_BITMAP* buffer = nullptr;
+    ALLEGRO_TRANSFORM transform{};
+    int scaleX = 0;
+    int scaleY = 0;
+    int scale = 0;
+    float scaledW = 0.0f;
+    float scaledH = 0.0f;
+    float offsetX = 0.0f;
+    float offsetY = 0.0f;
+    bool fullscreen;
+    KeyLatches keys;
+};
