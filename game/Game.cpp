@@ -22,11 +22,10 @@ int Game::init() {
             " in the working directory (missing or unreadable)\n");
         return 1;
     }
-    const SettingsResult read = readSettings(
-        [this](const char* section, const char* key) {
-            return al_get_config_value(config, section, key);
-        },
-        kConfigFile);
+    const SettingsResult read =
+        readSettings([this](const char* section,
+                            const char* key) { return al_get_config_value(config, section, key); },
+                     kConfigFile);
     if (!read.ok()) {
         log(read.error);
         return 1;
@@ -34,8 +33,8 @@ int Game::init() {
     const Settings& s = read.settings;
 
     // A window already held is destroyed only after the new one exists.
-    window = std::make_unique<Window>(s.title, s.screenW, s.screenH, s.zoom, s.fullscreen,
-                                      s.monitor);
+    window =
+        std::make_unique<Window>(s.title, s.screenW, s.screenH, s.zoom, s.fullscreen, s.monitor);
     if (!window->ready()) {
         return 1;  // the window has logged which step failed
     }

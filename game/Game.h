@@ -11,7 +11,7 @@
 // The test scene: reads config.ini, opens the window, and draws a frame that
 // shows where the window stands and which keys switch the display mode.
 class Game : public TolvarGame {
-public:
+  public:
     Game();
     ~Game() override;
     Game(const Game&) = delete;
@@ -26,7 +26,7 @@ public:
     int update() override;
     int draw() override;
 
-protected:
+  protected:
     std::unique_ptr<Window> window;
     KeyboardState keyboard{};
     ALLEGRO_CONFIG* config = nullptr;

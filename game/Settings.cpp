@@ -36,7 +36,7 @@ std::string keyName(const char* section, const char* key) {
 }
 
 class Reader {
-public:
+  public:
     Reader(const ConfigLookup& lookup, const char* fileName) : lookup_(lookup), file_(fileName) {}
 
     const std::string& error() const { return error_; }
@@ -58,23 +58,19 @@ public:
         }
     }
 
-    // The display is zoom times the logical size; the product must be a size the library
-    // and the window system can address at all.
+    // The display is zoom times the logical size; that product must be an int.
     void requireDisplaySize(const char* key, int logical, int zoom) {
         if (!error_.empty() || logical < 1 || zoom < 1) {
             return;
         }
-        if (static_cast<long long>(logical) * zoom > kMaxDisplaySide) {
-            error_ = file_ + ": " + keyName("Screen", key) + " times key 'zoom' of section [Screen] (" +
-                     std::to_string(logical) + " x " + std::to_string(zoom) + ") exceeds " +
-                     std::to_string(kMaxDisplaySide) + " pixels\n";
+        if (static_cast<long long>(logical) * zoom > INT_MAX) {
+            error_ = file_ + ": " + keyName("Screen", key) +
+                     " times key 'zoom' of section [Screen] (" + std::to_string(logical) + " x " +
+                     std::to_string(zoom) + ") is too large for a display size\n";
         }
     }
 
-    // X11 window sizes are 16-bit on the wire and GL textures stop far below that.
-    static constexpr long long kMaxDisplaySide = 32767;
-
-private:
+  private:
     const char* find(const char* section, const char* key) {
         if (!error_.empty()) {
             return nullptr;

@@ -2,7 +2,7 @@
 
 // Base of every game: the hooks a game fills in and the frame loop that drives them.
 class TolvarGame {
-public:
+  public:
     TolvarGame();
     virtual ~TolvarGame();
     TolvarGame(const TolvarGame&) = delete;
@@ -19,6 +19,6 @@ public:
     // Runs update then draw until quit is set after a pass; non-zero when update failed.
     int run();
 
-protected:
+  protected:
     bool quit = false;
 };

@@ -21,7 +21,8 @@ KeyActions KeyLatches::update(bool alt, bool enter, const std::array<bool, 4>& d
         for (std::size_t i = 0; i < 4; ++i) {
             if (digitDown[i] && !digitLatched[i]) {
                 digitLatched[i] = true;
-                actions.zooms[static_cast<std::size_t>(actions.zoomCount++)] = static_cast<int>(i) + 1;
+                actions.zooms[static_cast<std::size_t>(actions.zoomCount++)] =
+                    static_cast<int>(i) + 1;
             }
         }
     } else {

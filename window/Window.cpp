@@ -28,7 +28,8 @@ Window::~Window() {
 }
 
 int Window::init() {
-    // Registers the library's shutdown with atexit, so every handle must be gone before main returns.
+    // Registers the library's shutdown with atexit, so every handle must be gone before main
+    // returns.
     if (!al_init()) {
         log("failed to initialize allegro!\n");
         return -1;
@@ -66,11 +67,25 @@ int Window::init() {
         log("failed to create display!\n");
         return -1;
     }
+    // The driver clips drawing beyond its largest surface, so a display past it could never
+    // show the whole frame.
+    const int maxSide = al_get_display_option(display, ALLEGRO_MAX_BITMAP_SIZE);
+    if (maxSide > 0 && (displayW > maxSide || displayH > maxSide)) {
+        log("failed to create display!\n");
+        log(std::to_string(displayW) + " x " + std::to_string(displayH) +
+            " is larger than the graphics driver allows (" + std::to_string(maxSide) +
+            " pixels a side)\n");
+        return -1;
+    }
 
     // A buffer the GPU cannot hold would silently become a memory bitmap, and every frame
     // would then be drawn in software: treat that as the failure it is.
     buffer = al_create_bitmap(screenW, screenH);
-    if (!buffer || (al_get_bitmap_flags(buffer) & ALLEGRO_MEMORY_BITMAP)) {
+    if (buffer && (al_get_bitmap_flags(buffer) & ALLEGRO_MEMORY_BITMAP)) {
+        al_destroy_bitmap(buffer);
+        buffer = nullptr;
+    }
+    if (!buffer) {
         log("failed to create buffer!\n");
         return -1;
     }
@@ -89,7 +104,8 @@ int Window::currentMonitor() const {
     std::vector<MonitorRect> monitors;
     for (int i = 0; i < al_get_num_video_adapters(); ++i) {
         MonitorRect rect{};
-        al_get_monitor_info(i, &rect);  // a failed query leaves an empty rectangle that never matches
+        al_get_monitor_info(i,
+                            &rect);  // a failed query leaves an empty rectangle that never matches
         monitors.push_back(rect);
     }
     int x = 0;
@@ -99,10 +115,10 @@ int Window::currentMonitor() const {
 }
 
 void Window::handleKeys(KeyboardState state) {
-    const KeyActions actions = keys.update(
-        al_key_down(&state, ALLEGRO_KEY_ALT), al_key_down(&state, ALLEGRO_KEY_ENTER),
-        {al_key_down(&state, ALLEGRO_KEY_1), al_key_down(&state, ALLEGRO_KEY_2),
-         al_key_down(&state, ALLEGRO_KEY_3), al_key_down(&state, ALLEGRO_KEY_4)});
+    const KeyActions actions =
+        keys.update(al_key_down(&state, ALLEGRO_KEY_ALT), al_key_down(&state, ALLEGRO_KEY_ENTER),
+                    {al_key_down(&state, ALLEGRO_KEY_1), al_key_down(&state, ALLEGRO_KEY_2),
+                     al_key_down(&state, ALLEGRO_KEY_3), al_key_down(&state, ALLEGRO_KEY_4)});
     if (actions.toggleFullscreen) {
         toggleFullscreen();
     }

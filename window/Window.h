@@ -13,7 +13,7 @@ using KeyboardState = ALLEGRO_KEYBOARD_STATE;
 // into, and presents that buffer windowed at a whole zoom or full-screen at the
 // largest whole scale that fits the monitor the window stands on.
 class Window {
-public:
+  public:
     // Initialises the library and creates display and buffer; check ready() afterwards.
     Window(const std::string& title, int screenW, int screenH, int zoom, bool fullscreen,
            int monitor);
@@ -42,7 +42,7 @@ public:
     int getMonitor() const { return monitor; }
     bool isFullscreen() const { return fullscreen; }
 
-private:
+  private:
     std::string title;
     int screenW;
     int screenH;

@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "game/Settings.h"
+
+namespace {
+
+struct IntCase {
+    const char* text;
+    int expected;
+};
+
+TEST(ParseInt, FollowsAtoiRulesAndSaturatesInsteadOfOverflowing) {
+    const IntCase cases[] = {
+        {"", 0},
+        {"42", 42},
+        {"   42", 42},
+        {"\t\n\v\f\r 7", 7},
+        {"+7", 7},
+        {"-3", -3},
+        {"1x", 1},
+        {"3 apples", 3},
+        {"-0012abc", -12},
+        {"yes", 0},
+        {"- 5", 0},
+        {"+-5", 0},
+        {"0x10", 0},
+        {"1.9", 1},
+        {"2147483647", INT_MAX},
+        {"-2147483648", INT_MIN},
+        {"2147483648", INT_MAX},
+        {"-2147483649", INT_MIN},
+        {"99999999999999999999999", INT_MAX},
+        {"-99999999999999999999999", INT_MIN},
+        {"000000000000000000000000012", 12},
+    };
+    for (const IntCase& c : cases) {
+        EXPECT_EQ(parseInt(c.text), c.expected) << "text: \"" << c.text << "\"";
+    }
+}
+
+// A config file as the lookup sees it: (section, key) -> value.
+class ReadSettings : public ::testing::Test {
+  protected:
+    std::map<std::pair<std::string, std::string>, std::string> values{
+        {{"", "title"}, "tolvar"},           {{"Screen", "monitor"}, "0"},
+        {{"Screen", "fullscreen"}, "0"},     {{"Screen", "zoom"}, "2"},
+        {{"Screen", "screenW"}, "320"},      {{"Screen", "screenH"}, "240"},
+        {{"Style", "mainFont"}, "font.ttf"}, {{"Style", "sizeFont"}, "9"},
+    };
+
+    SettingsResult read() {
+        return readSettings(
+            [this](const char* section, const char* key) -> const char* {
+                auto it = values.find({section, key});
+                return it == values.end() ? nullptr : it->second.c_str();
+            },
+            "config.ini");
+    }
+};
+
+TEST_F(ReadSettings, ReadsAllEightValues) {
+    const SettingsResult r = read();
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(r.settings.title, "tolvar");
+    EXPECT_EQ(r.settings.monitor, 0);
+    EXPECT_FALSE(r.settings.fullscreen);
+    EXPECT_EQ(r.settings.zoom, 2);
+    EXPECT_EQ(r.settings.screenW, 320);
+    EXPECT_EQ(r.settings.screenH, 240);
+    EXPECT_EQ(r.settings.mainFont, "font.ttf");
+    EXPECT_EQ(r.settings.sizeFont, 9);
+}
+
+TEST_F(ReadSettings, ConvertsIntegersWithTrailingText) {
+    values[{"Screen", "monitor"}] = "1x";
+    values[{"Screen", "zoom"}] = " 3 times";
+    values[{"Style", "sizeFont"}] = "-12px";
+    const SettingsResult r = read();
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(r.settings.monitor, 1);
+    EXPECT_EQ(r.settings.zoom, 3);
+    EXPECT_EQ(r.settings.sizeFont, -12);
+}
+
+TEST_F(ReadSettings, FullscreenIsTrueForAnyNonZeroInteger) {
+    const std::pair<const char*, bool> cases[] = {{"0", false}, {"yes", false}, {"", false},
+                                                  {"1", true},  {"-3", true},   {"2 please", true}};
+    for (const auto& [text, expected] : cases) {
+        values[{"Screen", "fullscreen"}] = text;
+        const SettingsResult r = read();
+        ASSERT_TRUE(r.ok()) << r.error;
+        EXPECT_EQ(r.settings.fullscreen, expected) << "fullscreen = " << text;
+    }
+}
+
+TEST_F(ReadSettings, KeepsTitlesAndPathsWhole) {
+    const std::string longTitle(5000, 't');
+    values[{"", "title"}] = longTitle;
+    values[{"Style", "mainFont"}] = "fonts/My Font.ttf";
+    const SettingsResult r = read();
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(r.settings.title, longTitle);
+    EXPECT_EQ(r.settings.mainFont, "fonts/My Font.ttf");
+}
+
+TEST_F(ReadSettings, AnEmptyValueIsPresentNotMissing) {
+    values[{"", "title"}] = "";
+    const SettingsResult r = read();
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(r.settings.title, "");
+}
+
+TEST_F(ReadSettings, EachMissingKeyIsNamedWithItsSection) {
+    const std::pair<std::pair<std::string, std::string>, const char*> cases[] = {
+        {{"", "title"}, "config.ini: missing key 'title' of the global section"},
+        {{"Screen", "monitor"}, "config.ini: missing key 'monitor' of section [Screen]"},
+        {{"Screen", "fullscreen"}, "config.ini: missing key 'fullscreen' of section [Screen]"},
+        {{"Screen", "zoom"}, "config.ini: missing key 'zoom' of section [Screen]"},
+        {{"Screen", "screenW"}, "config.ini: missing key 'screenW' of section [Screen]"},
+        {{"Screen", "screenH"}, "config.ini: missing key 'screenH' of section [Screen]"},
+        {{"Style", "mainFont"}, "config.ini: missing key 'mainFont' of section [Style]"},
+        {{"Style", "sizeFont"}, "config.ini: missing key 'sizeFont' of section [Style]"},
+    };
+    for (const auto& [key, message] : cases) {
+        const std::string removed = values[key];
+        values.erase(key);
+        const SettingsResult r = read();
+        EXPECT_FALSE(r.ok());
+        EXPECT_EQ(r.error.rfind(message, 0), 0u) << r.error;
+        EXPECT_EQ(r.error.back(), '\n');
+        values[key] = removed;
+    }
+}
+
+TEST_F(ReadSettings, RejectsSizesThatCannotMakeADisplay) {
+    struct Case {
+        const char* key;
+        const char* value;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"screenW", "0",
+         "config.ini: key 'screenW' of section [Screen] must be at least 1, got 0\n"},
+        {"screenW", "-320",
+         "config.ini: key 'screenW' of section [Screen] must be at least 1, got -320\n"},
+        {"screenH", "none",
+         "config.ini: key 'screenH' of section [Screen] must be at least 1, got 0\n"},
+        {"zoom", "0", "config.ini: key 'zoom' of section [Screen] must be at least 1, got 0\n"},
+        {"zoom", "-2", "config.ini: key 'zoom' of section [Screen] must be at least 1, got -2\n"},
+        {"screenW", "1073741824",
+         "config.ini: key 'screenW' of section [Screen] times key 'zoom' of section [Screen] "
+         "(1073741824 x 2) is too large for a display size\n"},
+        {"screenH", "99999999999",
+         "config.ini: key 'screenH' of section [Screen] times key 'zoom' of section [Screen] "
+         "(2147483647 x 2) is too large for a display size\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string kept = values[{"Screen", c.key}];
+        values[{"Screen", c.key}] = c.value;
+        const SettingsResult r = read();
+        EXPECT_EQ(r.error, c.message) << c.key << " = " << c.value;
+        values[{"Screen", c.key}] = kept;
+    }
+}
+
+TEST_F(ReadSettings, AcceptsTheLargestProductThatFits) {
+    values[{"Screen", "screenW"}] = "1073741823";
+    EXPECT_TRUE(read().ok());
+    values[{"Screen", "zoom"}] = "1";
+    values[{"Screen", "screenW"}] = "2147483647";
+    EXPECT_TRUE(read().ok());
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "window/Layout.h"
+
+namespace {
+
+MonitorRect rect(int x1, int y1, int x2, int y2) {
+    MonitorRect r{};
+    r.x1 = x1;
+    r.y1 = y1;
+    r.x2 = x2;
+    r.y2 = y2;
+    return r;
+}
+
+struct LayoutCase {
+    MonitorRect monitor;
+    int screenW, screenH;
+    int scaleX, scaleY, scale;
+    float scaledW, scaledH, offsetX, offsetY;
+};
+
+TEST(FullscreenLayout, LargestWholeScaleCentred) {
+    const LayoutCase cases[] = {
+        {rect(0, 0, 1920, 1080), 320, 240, 6, 4, 4, 1280, 960, 320, 60},
+        {rect(0, 0, 1366, 768), 400, 300, 3, 2, 2, 800, 600, 283, 84},
+        {rect(0, 0, 1920, 1080), 256, 224, 7, 4, 4, 1024, 896, 448, 92},
+        {rect(0, 0, 1365, 768), 320, 240, 4, 3, 3, 960, 720, 202.5f, 24},
+        // Only the monitor's size counts, not where it stands on the desktop.
+        {rect(1920, 0, 3286, 768), 320, 240, 4, 3, 3, 960, 720, 203, 24},
+        {rect(-1366, -100, 0, 668), 320, 240, 4, 3, 3, 960, 720, 203, 24},
+        // Exactly fitting: no bars.
+        {rect(0, 0, 1280, 960), 320, 240, 4, 4, 4, 1280, 960, 0, 0},
+        // Smaller than the logical size in one direction, then in both: scale 0.
+        {rect(0, 0, 1920, 200), 320, 240, 6, 0, 0, 0, 0, 960, 100},
+        {rect(0, 0, 300, 1080), 320, 240, 0, 4, 0, 0, 0, 150, 540},
+        {rect(0, 0, 101, 51), 320, 240, 0, 0, 0, 0, 0, 50.5f, 25.5f},
+    };
+    for (const LayoutCase& c : cases) {
+        const FullscreenLayout l = fullscreenLayout(c.monitor, c.screenW, c.screenH);
+        SCOPED_TRACE(::testing::Message()
+                     << "monitor " << c.monitor.x1 << "," << c.monitor.y1 << "-" << c.monitor.x2
+                     << "," << c.monitor.y2 << " logical " << c.screenW << "x" << c.screenH);
+        EXPECT_EQ(l.monitorW, c.monitor.x2 - c.monitor.x1);
+        EXPECT_EQ(l.monitorH, c.monitor.y2 - c.monitor.y1);
+        EXPECT_EQ(l.scaleX, c.scaleX);
+        EXPECT_EQ(l.scaleY, c.scaleY);
+        EXPECT_EQ(l.scale, c.scale);
+        EXPECT_FLOAT_EQ(l.scaledW, c.scaledW);
+        EXPECT_FLOAT_EQ(l.scaledH, c.scaledH);
+        EXPECT_FLOAT_EQ(l.offsetX, c.offsetX);
+        EXPECT_FLOAT_EQ(l.offsetY, c.offsetY);
+    }
+}
+
+TEST(MonitorAt, FirstMonitorContainingTheCornerElseZero) {
+    const std::vector<MonitorRect> sideBySide = {rect(0, 0, 1920, 1080), rect(1920, 0, 3286, 768)};
+    const std::vector<MonitorRect> overlapping = {rect(0, 0, 1920, 1080), rect(0, 0, 1366, 768),
+                                                  rect(1920, 0, 3840, 1080)};
+    const std::vector<MonitorRect> leftOfPrimary = {rect(0, 0, 1920, 1080), rect(-1366, 0, 0, 768)};
+    struct Case {
+        const std::vector<MonitorRect>* monitors;
+        int x, y, expected;
+    };
+    const Case cases[] = {
+        {&sideBySide, 0, 0, 0},        {&sideBySide, 100, 50, 0},   {&sideBySide, 1919, 1079, 0},
+        {&sideBySide, 1920, 0, 1},  // x2 is exclusive: the right edge belongs to the next monitor
+        {&sideBySide, 3285, 767, 1},   {&sideBySide, 3286, 0, 0},  // right of everything
+        {&sideBySide, 2000, 768, 0},                               // below the smaller monitor
+        {&sideBySide, -5, 10, 0},  // dragged partly off every monitor
+        {&sideBySide, 10, -5, 0},      {&overlapping, 100, 100, 0},  // first match wins
+        {&overlapping, 1920, 100, 2},  {&leftOfPrimary, -1, 0, 1},  {&leftOfPrimary, -1366, 767, 1},
+        {&leftOfPrimary, -1367, 0, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(monitorAt(*c.monitors, c.x, c.y), c.expected) << "at " << c.x << "," << c.y;
+    }
+    EXPECT_EQ(monitorAt({}, 10, 10), 0);
+}
+
+TEST(UsableAdapter, MissingAdaptersFallBackToTheFirst) {
+    struct Case {
+        int requested, count, expected;
+    };
+    const Case cases[] = {
+        {0, 2, 0},     {1, 2, 1}, {2, 2, 0}, {7, 2, 0}, {-1, 2, -1}, {-2, 2, 0},
+        {-1000, 1, 0}, {0, 1, 0}, {1, 1, 0}, {0, 0, 0}, {-1, 0, -1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(usableAdapter(c.requested, c.count), c.expected)
+            << "monitor " << c.requested << " of " << c.count;
+    }
+}
+
+TEST(CentredOn, CentresRelativeToTheMonitorCorner) {
+    struct Case {
+        MonitorRect monitor;
+        int w, h, x, y;
+    };
+    const Case cases[] = {
+        {rect(0, 0, 1920, 1080), 640, 480, 640, 300}, {rect(1920, 0, 3286, 768), 960, 720, 203, 24},
+        {rect(0, 0, 1366, 768), 1366, 768, 0, 0},     {rect(0, 0, 1365, 767), 320, 240, 522, 263},
+        {rect(0, 0, 1366, 768), 1600, 1200, 0, 0},  // too large: its corner, never off the monitor
+    };
+    for (const Case& c : cases) {
+        const WindowPosition p = centredOn(c.monitor, c.w, c.h);
+        EXPECT_EQ(p.x, c.x) << c.w << "x" << c.h;
+        EXPECT_EQ(p.y, c.y) << c.w << "x" << c.h;
+    }
+}
+
+}  // namespace
