@@ -83,8 +83,10 @@ int Game::draw() {
     const int screenH = window->getScreenH();
     al_set_target_bitmap(window->getBuffer());
     al_clear_to_color(al_map_rgb(0, 20, 40));
-    al_draw_rectangle(0.5f, 0.5f, static_cast<float>(screenW), static_cast<float>(screenH),
-                      al_map_rgb(200, 200, 100), 0.0f);
+    // A one-pixel outline through the edge pixels' centres, drawn as filled strips: hairlines
+    // on the buffer's far edges leave a row or column out on some rasterisers.
+    al_draw_rectangle(0.5f, 0.5f, static_cast<float>(screenW) - 0.5f,
+                      static_cast<float>(screenH) - 0.5f, al_map_rgb(200, 200, 100), 1.0f);
 
     ALLEGRO_DISPLAY* display = window->getDisplay();
     int x = 0;
