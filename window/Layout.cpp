@@ -38,3 +38,8 @@ WindowPosition centredOn(const MonitorRect& monitor, int windowW, int windowH) {
     const int monitorH = monitor.y2 - monitor.y1;
     return {std::max(0, (monitorW - windowW) / 2), std::max(0, (monitorH - windowH) / 2)};
 }
+
+WindowPosition keptInside(const MonitorRect& monitor, int x, int y, int windowW, int windowH) {
+    return {std::max(monitor.x1, std::min(x, monitor.x2 - windowW)),
+            std::max(monitor.y1, std::min(y, monitor.y2 - windowH))};
+}

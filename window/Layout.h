@@ -38,3 +38,7 @@ struct WindowPosition {
 // Top-left corner, relative to the monitor's own top-left, that centres a window
 // on it; a window larger than the monitor starts at its corner.
 WindowPosition centredOn(const MonitorRect& monitor, int windowW, int windowH);
+
+// The nearest position at which the window lies wholly on the monitor (its corner when the
+// window is larger); a window already inside keeps its position.
+WindowPosition keptInside(const MonitorRect& monitor, int x, int y, int windowW, int windowH);

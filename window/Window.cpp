@@ -100,18 +100,25 @@ int Window::init() {
     return 0;
 }
 
-int Window::currentMonitor() const {
+namespace {
+
+std::vector<MonitorRect> allMonitors() {
     std::vector<MonitorRect> monitors;
     for (int i = 0; i < al_get_num_video_adapters(); ++i) {
-        MonitorRect rect{};
-        al_get_monitor_info(i,
-                            &rect);  // a failed query leaves an empty rectangle that never matches
+        MonitorRect rect{};  // a failed query leaves an empty rectangle that never matches
+        al_get_monitor_info(i, &rect);
         monitors.push_back(rect);
     }
+    return monitors;
+}
+
+}  // namespace
+
+int Window::currentMonitor() const {
     int x = 0;
     int y = 0;
     al_get_window_position(display, &x, &y);
-    return monitorAt(monitors, x, y);
+    return monitorAt(allMonitors(), x, y);
 }
 
 void Window::handleKeys(KeyboardState state) {
@@ -157,6 +164,17 @@ void Window::toggleFullscreen() {
         // while full-screen is dropped: ask again so a zoom chosen meanwhile shows now.
         al_resize_display(display, screenW * zoom, screenH * zoom);
     } else {
+        // A window manager covers the monitor it judges the window to stand on, by rules of its
+        // own for a window across two monitors; a window wholly on the monitor the layout was
+        // computed for leaves no doubt.
+        int x = 0;
+        int y = 0;
+        al_get_window_position(display, &x, &y);
+        const WindowPosition inside =
+            keptInside(rect, x, y, al_get_display_width(display), al_get_display_height(display));
+        if (inside.x != x || inside.y != y) {
+            al_set_window_position(display, inside.x, inside.y);
+        }
         al_set_display_flag(display, ALLEGRO_WINDOWED, false);
         al_set_display_flag(display, ALLEGRO_FULLSCREEN_WINDOW, true);
         fullscreen = true;

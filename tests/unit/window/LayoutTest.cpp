@@ -112,3 +112,29 @@ TEST(CentredOn, CentresRelativeToTheMonitorCorner) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KeptInside, MovesAWindowOnlyAsFarAsItsMonitorNeeds) {
+    const MonitorRect second = rect(1920, 0, 3286, 768);
+    struct Case {
+        int x, y, w, h, expectedX, expectedY;
+    };
+    const Case cases[] = {
+        {2000, 100, 640, 480, 2000, 100},  // inside: stays
+        {1920, 0, 1366, 768, 1920, 0},     // exactly filling: stays
+        {1800, 100, 640, 480, 1920, 100},  // sticking out left
+        {3000, 100, 640, 480, 2646, 100},  // sticking out right
+        {2000, 700, 640, 480, 2000, 288},  // sticking out below
+        {2000, -50, 640, 480, 2000, 0},    // sticking out above
+        {100, 900, 640, 480, 1920, 288},   // on another monitor altogether
+        {2000, 100, 1600, 1200, 1920, 0},  // larger than the monitor: its corner
+    };
+    for (const Case& c : cases) {
+        const WindowPosition p = keptInside(second, c.x, c.y, c.w, c.h);
+        EXPECT_EQ(p.x, c.expectedX) << c.w << "x" << c.h << " at " << c.x << "," << c.y;
+        EXPECT_EQ(p.y, c.expectedY) << c.w << "x" << c.h << " at " << c.x << "," << c.y;
+    }
+}
+
+}  // namespace
