@@ -5,20 +5,22 @@
 #include <allegro5/allegro_primitives.h>
 #include <allegro5/allegro_ttf.h>
 
+#include <utility>
 #include <vector>
 
 #include "app/Log.h"
 
-Window::Window(const std::string& title_, int screenW_, int screenH_, int zoom_, bool fullscreen_,
+Window::Window(std::string title_, int screenW_, int screenH_, int zoom_, bool fullscreen_,
                int monitor_)
-    : title(title_),
+    : title(std::move(title_)),
       screenW(screenW_),
       screenH(screenH_),
       zoom(zoom_),
       monitor(monitor_),
       fullscreen(fullscreen_) {
     log("+ Window ! \n");
-    init();
+    // A constructor reaches only its own class's init; say so rather than look virtual.
+    Window::init();
 }
 
 Window::~Window() {

@@ -15,8 +15,7 @@ using KeyboardState = ALLEGRO_KEYBOARD_STATE;
 class Window {
   public:
     // Initialises the library and creates display and buffer; check ready() afterwards.
-    Window(const std::string& title, int screenW, int screenH, int zoom, bool fullscreen,
-           int monitor);
+    Window(std::string title, int screenW, int screenH, int zoom, bool fullscreen, int monitor);
     virtual ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
@@ -29,7 +28,7 @@ class Window {
     bool ready() const { return display != nullptr && buffer != nullptr; }
 
     int currentMonitor() const;
-    void handleKeys(KeyboardState keys);
+    void handleKeys(KeyboardState state);
     void toggleFullscreen();
     void setZoom(int k);
     void present();
