@@ -1,16 +1,23 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a step needs, only those that are missing.
-# Usage: scripts/deps.sh build|test
+# Usage: scripts/deps.sh build|test|static|fuzz|valgrind
 set -euo pipefail
 
 build_pkgs=(cmake g++ make pkg-config liballegro5-dev liballegro-ttf5-dev liballegro-image5-dev)
 test_pkgs=(googletest libgtest-dev python3 xserver-xorg-core xserver-xorg-video-dummy openbox
   xdotool x11-utils x11-xserver-utils x11-apps libgl1-mesa-dri)
+# Tools of the checking scripts (scripts/check-*.sh), on top of what they build and run with.
+static_pkgs=(clang-14 clang-tidy-14 clang-format-14 cppcheck)
+fuzz_pkgs=(clang-14 libclang-rt-14-dev)
+valgrind_pkgs=(valgrind libc6-dbg)
 
 case "${1:-build}" in
   build) wanted=("${build_pkgs[@]}") ;;
   test) wanted=("${build_pkgs[@]}" "${test_pkgs[@]}") ;;
-  *) echo "usage: $0 build|test" >&2; exit 2 ;;
+  static) wanted=("${build_pkgs[@]}" "${test_pkgs[@]}" "${static_pkgs[@]}") ;;
+  fuzz) wanted=("${build_pkgs[@]}" "${fuzz_pkgs[@]}") ;;
+  valgrind) wanted=("${build_pkgs[@]}" "${test_pkgs[@]}" "${valgrind_pkgs[@]}") ;;
+  *) echo "usage: $0 build|test|static|fuzz|valgrind" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -1,0 +1,130 @@
+// Arbitrary bytes as config.ini, taken through exactly what start-up does with the file:
+// the library's reader (before al_init, as the game does), then readSettings over
+// al_get_config_value. Every input must end in usable values or one clear message;
+// a crash, hang, leak or sanitizer report is a finding.
+#include <allegro5/allegro.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "game/Settings.h"
+
+namespace {
+
+const char* const kFileName = "config.ini";
+std::string tempDir;
+std::string configPath;
+
+[[noreturn]] void fail(const std::string& what) {
+    std::fprintf(stderr, "config fuzzer: %s\n", what.c_str());
+    std::abort();
+}
+
+void removeTempDir() {
+    std::remove(configPath.c_str());
+    rmdir(tempDir.c_str());
+}
+
+void writeConfig(const std::uint8_t* data, std::size_t size) {
+    std::FILE* f = std::fopen(configPath.c_str(), "wb");
+    if (!f || (size > 0 && std::fwrite(data, 1, size, f) != size) || std::fclose(f) != 0) {
+        fail("cannot write " + configPath);
+    }
+}
+
+// An independent reading of the integer rule: strtoll follows atoi's grammar and
+// saturates on overflow; clamping to int gives the saturating conversion wanted.
+int referenceInt(const char* text) {
+    const long long v = std::strtoll(text, nullptr, 10);
+    return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
+}
+
+struct Raw {
+    const char* section;
+    const char* key;
+    const char* value;
+};
+
+void checkResult(const ALLEGRO_CONFIG* config, const SettingsResult& read) {
+    Raw raw[] = {{"", "title", nullptr},
+                 {"Screen", "monitor", nullptr},
+                 {"Screen", "fullscreen", nullptr},
+                 {"Screen", "zoom", nullptr},
+                 {"Screen", "screenW", nullptr},
+                 {"Screen", "screenH", nullptr},
+                 {"Style", "mainFont", nullptr},
+                 {"Style", "sizeFont", nullptr}};
+    bool allPresent = true;
+    for (Raw& r : raw) {
+        r.value = al_get_config_value(config, r.section, r.key);
+        allPresent = allPresent && r.value != nullptr;
+    }
+
+    if (!allPresent) {
+        if (read.ok()) {
+            fail("a key is absent but the values were accepted");
+        }
+    } else {
+        const int zoom = referenceInt(raw[3].value);
+        const int w = referenceInt(raw[4].value);
+        const int h = referenceInt(raw[5].value);
+        const bool usable = w >= 1 && h >= 1 && zoom >= 1 &&
+                            static_cast<long long>(w) * zoom <= INT_MAX &&
+                            static_cast<long long>(h) * zoom <= INT_MAX;
+        if (read.ok() != usable) {
+            fail(std::string(usable ? "usable values rejected: " : "unusable values accepted: ") +
+                 read.error);
+        }
+        const Settings& s = read.settings;
+        if (read.ok() && !(s.title == raw[0].value && s.monitor == referenceInt(raw[1].value) &&
+                           s.fullscreen == (referenceInt(raw[2].value) != 0) && s.zoom == zoom &&
+                           s.screenW == w && s.screenH == h && s.mainFont == raw[6].value &&
+                           s.sizeFont == referenceInt(raw[7].value))) {
+            fail("a value differs from the file's text converted by the integer rule");
+        }
+    }
+    if (!read.ok()) {
+        // One line naming the file, which the log prints as it is.
+        const std::string& e = read.error;
+        const std::string prefix = std::string(kFileName) + ": ";
+        if (e.compare(0, prefix.size(), prefix) != 0 || e.back() != '\n' ||
+            e.find('\n') != e.size() - 1) {
+            fail("the error is not one line naming the file: " + e);
+        }
+    }
+}
+
+}  // namespace
+
+// A private directory per process, so parallel fuzzing jobs never share the file.
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+    const char* tmp = std::getenv("TMPDIR");
+    tempDir = std::string(tmp && *tmp ? tmp : "/tmp") + "/tolvar-fuzz-XXXXXX";
+    if (!mkdtemp(tempDir.data())) {
+        fail("cannot create a temporary directory like " + tempDir);
+    }
+    configPath = tempDir + "/" + kFileName;
+    std::atexit(removeTempDir);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    writeConfig(data, size);
+    ALLEGRO_CONFIG* config = al_load_config_file(configPath.c_str());
+    if (!config) {
+        fail("al_load_config_file could not read a file that exists");
+    }
+    const SettingsResult read = readSettings(
+        [config](const char* section, const char* key) {
+            return al_get_config_value(config, section, key);
+        },
+        kFileName);
+    checkResult(config, read);
+    al_destroy_config(config);
+    return 0;
+}
