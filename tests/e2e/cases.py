@@ -1,0 +1,8 @@
+"""Every end-to-end case, by group; importing this module registers them in this order."""
+
+import cases_startup  # noqa: F401
+import cases_window  # noqa: F401
+import cases_fullscreen  # noqa: F401
+import cases_keys  # noqa: F401
+import cases_overlay  # noqa: F401
+from harness import CASES  # noqa: F401

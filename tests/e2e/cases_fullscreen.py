@@ -1,0 +1,138 @@
+"""Full-screen presentation: Alt+Enter in and out on each monitor, the whole-number
+scale and the centring measured in screen pixels, and the ways into it."""
+
+from harness import (MONITOR_RECTS, Rect, case, check, expected_overlay, holds, inside,
+                     locate_image, wait_for, wait_overlay)
+
+# monitor, logical size, zoom, and the worked full-screen scale and offsets.
+WORKED = [
+    (0, (320, 240), 2, 4, (320, 60)),   # 1920x1080: 6 across, 4 down
+    (1, (400, 300), 1, 2, (283, 84)),   # 1366x768: 3 across, 2 down
+    (0, (256, 224), 3, 4, (448, 92)),   # 1920x1080: 7 across, 4 down
+    (1, (320, 240), 2, 3, (203, 24)),   # 1366x768: 4 across, 3 down
+]
+
+
+def _settings(monitor, W, H, zoom, **more):
+    s = {"Screen.monitor": str(monitor), "Screen.zoom": str(zoom),
+         "Screen.screenW": str(W), "Screen.screenH": str(H)}
+    s.update(more)
+    return s
+
+
+def _check_fullscreen_image(app, monitor, W, H, scale, offset):
+    """The buffer enlarged `scale` times at `offset` on the monitor, its overlay
+    reporting that monitor, its corner and its size."""
+    mon = MONITOR_RECTS[monitor]
+    at = Rect(mon.x + offset[0], mon.y + offset[1], W * scale, H * scale)
+    shot = app.wait_image(at, scale, (W, H))
+    wait_overlay(app, (at.x, at.y), scale, (W, H),
+                 expected_overlay(monitor, (mon.x, mon.y), (mon.w, mon.h), W))
+    return shot
+
+
+@case("fullscreen")
+def alt_enter_on_each_monitor(t):
+    """Alt+Enter covers the window's monitor and shows the buffer at the largest whole
+    scale that fits, centred; Alt+Enter again gives back the zoomed window there."""
+    for monitor, (W, H), zoom, scale, offset in WORKED:
+        with t.row(f"{W}x{H} on monitor {monitor}"):
+            app = t.run(_settings(monitor, W, H, zoom), font="bitmap")
+            app.window()
+            for round_trip in (1, 2):
+                app.press("alt", "Return")
+                app.wait_fullscreen(monitor)
+                _check_fullscreen_image(app, monitor, W, H, scale, offset)
+                app.press("alt", "Return")
+                geo = app.wait_windowed(W * zoom, H * zoom)
+                check(inside(geo, MONITOR_RECTS[monitor]),
+                      f"round {round_trip}: window {tuple(geo)} came back off monitor {monitor}")
+                app.wait_image(geo, zoom, (W, H))
+            check(app.quit() == 0, f"exit status {app.rc}")
+
+
+@case("fullscreen")
+def half_pixel_offset(t):
+    """321x240 on the 1366-pixel-wide monitor: scale 3 leaves 403 columns, so the image
+    starts half a pixel off the grid; which column its edge lands on is the driver's."""
+    app = t.run(_settings(1, 321, 240, 2))
+    app.window()
+    app.press("alt", "Return")
+    app.wait_fullscreen(1)
+    mon = MONITOR_RECTS[1]
+
+    def found():
+        return locate_image(app.shot(), mon)
+
+    def plausible(box):
+        return box is not None and abs(box[0] - (mon.x + 201.5)) <= 1 and box[1] == 24 \
+            and abs(box[2] - 963) <= 1 and box[3] == 720
+    wait_for("the 963x720 image at x 201.5 on monitor 1", found, plausible, alive=app.alive)
+    check(app.quit() == 0, f"exit status {app.rc}")
+
+
+@case("fullscreen")
+def zoom_changed_while_fullscreen(t):
+    """Alt+3 while full-screen leaves the full-screen image alone and shows as a 3x window
+    once Alt+Enter leaves full-screen."""
+    for monitor, (W, H), zoom, scale, offset in (WORKED[0], WORKED[3]):
+        with t.row(f"{W}x{H} on monitor {monitor}"):
+            app = t.run(_settings(monitor, W, H, zoom), font="bitmap")
+            app.window()
+            app.press("alt", "Return")
+            full = app.wait_fullscreen(monitor)
+            app.press("alt", "3")
+            holds("full-screen after Alt+3", app.mode, lambda m: m == (True, full), alive=app.alive)
+            _check_fullscreen_image(app, monitor, W, H, scale, offset)
+            app.press("alt", "Return")
+            geo = app.wait_windowed(W * 3, H * 3)
+            app.wait_image(geo, 3, (W, H))
+            check(app.quit() == 0, f"exit status {app.rc}")
+
+
+@case("fullscreen")
+def starts_fullscreen_from_config(t):
+    """fullscreen = 1 starts full-screen on the configured monitor with the image already
+    scaled; the first Alt+Enter gives the zoom x logical window, the next one full-screen."""
+    for monitor, (W, H), zoom, scale, offset in WORKED:
+        with t.row(f"{W}x{H} on monitor {monitor}"):
+            app = t.run(_settings(monitor, W, H, zoom, **{"Screen.fullscreen": "1"}), font="bitmap")
+            app.window()
+            app.wait_fullscreen(monitor)
+            _check_fullscreen_image(app, monitor, W, H, scale, offset)
+            app.press("alt", "Return")
+            geo = app.wait_windowed(W * zoom, H * zoom)
+            check(inside(geo, MONITOR_RECTS[monitor]),
+                  f"window {tuple(geo)} not on monitor {monitor}")
+            app.wait_image(geo, zoom, (W, H))
+            app.press("alt", "Return")
+            app.wait_fullscreen(monitor)
+            _check_fullscreen_image(app, monitor, W, H, scale, offset)
+            check(app.quit() == 0, f"exit status {app.rc}")
+
+
+@case("fullscreen")
+def fullscreen_follows_moved_window(t):
+    """A window moved to the other monitor goes full-screen there, scaled for that
+    monitor, and comes back as a window on it. The monitor is the one holding the
+    window's top-left corner, also when most of the window stands on the other one."""
+    rows = [
+        # monitor at start, client top-left after the move, monitor it then belongs to
+        (0, (2100, 100), 1),
+        (1, (300, 200), 0),
+        (0, (1700, 100), 0),  # 220 columns on monitor 0, 420 on monitor 1
+    ]
+    for start, dest, target in rows:
+        with t.row(f"monitor {start}, moved to {dest}"):
+            app = t.run(_settings(start, 320, 240, 2), font="bitmap")
+            app.window()
+            app.move(*dest)
+            app.press("alt", "Return")
+            app.wait_fullscreen(target)
+            _, _, _, scale, offset = WORKED[0] if target == 0 else WORKED[3]
+            _check_fullscreen_image(app, target, 320, 240, scale, offset)
+            app.press("alt", "Return")
+            geo = app.wait_windowed(640, 480)
+            check(inside(geo, MONITOR_RECTS[target]),
+                  f"window {tuple(geo)} not back on monitor {target}")
+            check(app.quit() == 0, f"exit status {app.rc}")

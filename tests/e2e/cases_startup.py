@@ -1,0 +1,177 @@
+"""Start and end of a run: the lifecycle log, exit statuses, and every start-up that
+cannot work ending cleanly."""
+
+import os
+
+from harness import (LOG_END, LOG_ERROR, LOG_START, MONITOR_RECTS, WindowWatch, case,
+                     check, check_log, inside)
+
+# A start-up failure must end the process within this time: never a hang.
+FAIL_FAST = 5.0
+LOG_GAME = "> + TolvarGame ! \n> + Game ! \n"
+
+
+@case("startup")
+def lifecycle_log(t):
+    """Escape ends the run with status 0; Space takes the error path with status 1.
+    The log is compared byte for byte."""
+    rows = [
+        # label, key, go full-screen first, log between start and end, status
+        ("Escape", "Escape", False, "", 0),
+        ("Escape while full-screen", "Escape", True, "", 0),
+        ("Space", "space", False, LOG_ERROR, 1),
+        ("Space while full-screen", "space", True, LOG_ERROR, 1),
+    ]
+    for label, key, full, middle, status in rows:
+        with t.row(label):
+            app = t.run()
+            app.window()
+            if full:
+                app.press("alt", "Return")
+                app.wait_fullscreen(0)
+            app.press(key)
+            rc = app.wait_exit()
+            check_log(app, LOG_START + middle + LOG_END)
+            check(rc == status, f"exit status {rc}, want {status}")
+
+
+def _check_fails_fast(app):
+    rc = app.wait_exit(timeout=20)
+    check(rc == 1, f"exit status {rc}, want 1; log:\n{app.output}")
+    check(app.elapsed < FAIL_FAST, f"took {app.elapsed:.1f} s to fail")
+
+
+@case("startup")
+def config_rejected(t):
+    """A config.ini that is missing, unreadable, lacks a key or holds a size or zoom below
+    1: one message naming the file or key, status 1 at once, and no window at all."""
+    rows = [("no config.ini", t.app(config=False), ["config.ini"])]
+    as_dir = t.app(config=False)
+    os.mkdir(os.path.join(as_dir.dir, "config.ini"))
+    rows.append(("config.ini is a directory", as_dir, ["config.ini"]))
+    for key, section in [("title", "global"), ("Screen.monitor", "[Screen]"),
+                         ("Screen.fullscreen", "[Screen]"), ("Screen.zoom", "[Screen]"),
+                         ("Screen.screenW", "[Screen]"), ("Screen.screenH", "[Screen]"),
+                         ("Style.mainFont", "[Style]"), ("Style.sizeFont", "[Style]")]:
+        name = key.rpartition(".")[2]
+        rows.append((f"{key} absent", t.app({key: None}), [f"'{name}'", section]))
+    for key, value in [("Screen.screenW", "0"), ("Screen.screenH", "-5"), ("Screen.zoom", "0"),
+                       ("Screen.zoom", "two"), ("Screen.screenW", "")]:
+        name = key.rpartition(".")[2]
+        rows.append((f"{key} = {value!r}", t.app({key: value}), [f"'{name}'"]))
+
+    for label, app, named in rows:
+        with t.row(label):
+            with WindowWatch(t) as watch:
+                app.start()
+                _check_fails_fast(app)
+                created = watch.events("CreateNotify")
+            check(not created, f"a window was created: {created}")
+            out = app.output
+            lines = out.splitlines(keepends=True)
+            check(len(lines) == 5 and out.startswith(LOG_GAME)
+                  and out.endswith("> - Game ! \n> - TolvarGame ! \n"),
+                  f"want construction, one message, destruction; got:\n{out}")
+            for word in named:
+                check(word in lines[2], f"the message {lines[2]!r} does not name {word}")
+
+
+@case("startup")
+def config_unreadable(t):
+    """A config.ini the user may not read (run as an unprivileged user when root)."""
+    app = t.app()
+    os.chmod(os.path.join(app.dir, "config.ini"), 0)
+    if os.geteuid() == 0:
+        # root reads any file, so drop to nobody; every directory on the way must let it in.
+        for d in (os.path.dirname(t.dir), t.dir, app.dir):
+            os.chmod(d, 0o755)
+        app.argv_prefix = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+    app.start()
+    _check_fails_fast(app)
+    out = app.output
+    check(out.startswith(LOG_GAME) and out.endswith("> - TolvarGame ! \n")
+          and "config.ini" in out.removeprefix(LOG_GAME),
+          f"want the lifecycle around a message naming config.ini; got:\n{out}")
+
+
+@case("startup")
+def impossible_sizes(t):
+    """Display sizes whose products overflow an int, or that X11 or the graphics driver
+    cannot have: status 1 within seconds, never a hang, with a message naming the key or
+    the size, and the lifecycle closed."""
+    rows = [
+        ({"Screen.screenW": "2147483647", "Screen.zoom": "2"}, ["screenW", "2147483647"]),
+        ({"Screen.screenH": "99999999999"}, ["screenH", "2147483647"]),
+        ({"Screen.screenW": "65536", "Screen.screenH": "65536", "Screen.zoom": "1"},
+         ["screenW", "screenH", "65536"]),
+        ({"Screen.screenW": "100000", "Screen.zoom": "1"}, ["screenW", "100000"]),
+        ({"Screen.screenW": "20000", "Screen.zoom": "1"}, ["screenW", "20000"]),
+    ]
+    for settings, any_of in rows:
+        label = ", ".join(f"{k.rpartition('.')[2]} = {v}" for k, v in settings.items())
+        with t.row(label):
+            app = t.run(settings)
+            _check_fails_fast(app)
+            out = app.output
+            middle = out.removeprefix(LOG_GAME).removeprefix("> + Window ! \n")
+            check(out.startswith(LOG_GAME) and out.endswith("> - TolvarGame ! \n")
+                  and any(w in middle for w in any_of),
+                  f"want the lifecycle around a message naming one of {any_of}; got:\n{out}")
+
+
+def _unused_display():
+    n = 90
+    while os.path.exists(f"/tmp/.X11-unix/X{n}") or os.path.exists(f"/tmp/.X{n}-lock"):
+        n += 1
+    return n
+
+
+@case("startup")
+def library_cannot_start(t):
+    """Set-up failures after the configuration was read: no X display (the window's own
+    line), a font that does not load (named by its path); status 1 at once."""
+    no_display = t.x.env()
+    no_display.pop("DISPLAY")
+    for label, env in [("DISPLAY unset", no_display),
+                       ("DISPLAY without a server", t.x.env(DISPLAY=f":{_unused_display()}"))]:
+        with t.row(label):
+            app = t.run(env=env)
+            _check_fails_fast(app)
+            check_log(app, LOG_START + "> failed to create display!\n" + LOG_END)
+
+    broken = t.app({"Style.mainFont": "broken.ttf"})
+    with open(os.path.join(broken.dir, "broken.ttf"), "wb") as f:
+        f.write(b"not a font at all\n" * 10)
+    for label, path, app in [
+            ("font file missing", "fonts/none.ttf", t.app({"Style.mainFont": "fonts/none.ttf"})),
+            ("font file not a font", "broken.ttf", broken)]:
+        with t.row(label):
+            app.start()
+            _check_fails_fast(app)
+            out = app.output
+            check(out.startswith(LOG_START) and out.endswith(LOG_END) and out.count("\n") == 7,
+                  f"want the lifecycle around one message; got:\n{out}")
+            check(path in out.splitlines()[3], f"the message does not name {path}:\n{out}")
+
+
+@case("startup")
+def monitor_out_of_range(t):
+    """A monitor that does not exist falls back to monitor 0 with one log line naming both;
+    -1 is the library's default adapter and is not reported."""
+    for value, reported in [("5", True), ("2", True), ("-2", True), ("-1", False)]:
+        with t.row(f"monitor = {value}"):
+            app = t.run({"Screen.monitor": value})
+            app.window()
+            geo = app.geometry()
+            check(inside(geo, MONITOR_RECTS[0]), f"window {tuple(geo)} not on monitor 0")
+            rc = app.quit()
+            check(rc == 0, f"exit status {rc}")
+            if not reported:
+                check_log(app, LOG_START + LOG_END)
+                continue
+            out = app.output
+            check(out.startswith(LOG_START) and out.endswith(LOG_END) and out.count("\n") == 7,
+                  f"want exactly one line more than a normal run; got:\n{out}")
+            line = out.splitlines()[3]
+            check(f"monitor {value} " in line and "monitor 0" in line,
+                  f"the line {line!r} does not say monitor {value} and monitor 0")

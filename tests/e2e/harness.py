@@ -1,0 +1,557 @@
+"""Building blocks of the end-to-end cases: running the program in its own working
+directory, finding its window, pressing keys, reading pixels, and waiting by polling.
+"""
+
+import contextlib
+import os
+import re
+import shutil
+import subprocess
+import time
+from collections import namedtuple
+
+import bitmapfont
+from pixels import parse_xwd
+from xserver import MONITORS, XError, spawn, stop_process
+
+REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+TTF = os.path.join(REPO, "assets", "fonts", "DejaVuSans.ttf")
+
+# What the test scene draws.
+BACKGROUND = (0, 20, 40)
+FRAME = (200, 200, 100)
+WHITE = (250, 250, 250)  # line 1, monitor
+CYAN = (0, 250, 250)  # lines 2 and 3, position and size
+RED = (200, 100, 80)  # line 4, Alt+Enter
+PINK = (200, 100, 180)  # line 5, Alt+1/2/3/4
+
+# The frame loop polls the key state once a frame; a key held this long is seen.
+KEY_HOLD = 0.15
+# How long "nothing changes" is watched for after a key press that must do nothing.
+QUIET = 0.8
+
+Rect = namedtuple("Rect", "x y w h")
+MONITOR_RECTS = [Rect(*m) for m in MONITORS]
+
+
+class Failure(AssertionError):
+    """A case saw something other than what the user should see."""
+
+
+def check(cond, message):
+    if not cond:
+        raise Failure(message)
+
+
+def wait_for(what, probe, ok=bool, timeout=10.0, interval=0.05, alive=None):
+    """Polls probe() until ok(value) holds and returns that value; fails after timeout.
+    alive() is called on every round so a dead program fails the wait at once."""
+    deadline = time.monotonic() + timeout
+    while True:
+        if alive:
+            alive()
+        value = probe()
+        if ok(value):
+            return value
+        if time.monotonic() >= deadline:
+            raise Failure(f"timed out after {timeout:g} s waiting for {what}; last seen: {value!r}")
+        time.sleep(interval)
+
+
+def holds(what, probe, ok, duration=QUIET, interval=0.05, alive=None):
+    """Checks ok(probe()) on every sample for `duration` seconds (for what must not change)."""
+    start = time.monotonic()
+    samples = 0
+    while True:
+        if alive:
+            alive()
+        value = probe()
+        samples += 1
+        if not ok(value):
+            raise Failure(f"{what} did not hold: saw {value!r} "
+                          f"after {time.monotonic() - start:.2f} s")
+        if time.monotonic() - start >= duration and samples >= 3:
+            return value
+        time.sleep(interval)
+
+
+def config_text(settings):
+    """config.ini text; settings maps "title" and "Section.key" to values, None drops a key."""
+    base = {
+        "title": "tolvar",
+        "Screen.monitor": "0",
+        "Screen.fullscreen": "0",
+        "Screen.zoom": "2",
+        "Screen.screenW": "320",
+        "Screen.screenH": "240",
+        "Style.mainFont": "DejaVuSans.ttf",
+        "Style.sizeFont": "10",
+    }
+    base.update(settings)
+    sections = {}
+    for name, value in base.items():
+        section, _, key = name.rpartition(".")
+        sections.setdefault(section, [])
+        if value is not None:
+            sections[section].append(f"{key} = {value}")
+    lines = list(sections.pop(""))
+    for section, entries in sections.items():
+        lines += ["", f"[{section}]"] + entries
+    return "\n".join(lines) + "\n"
+
+
+class App:
+    """One run of the program in a fresh working directory of its own."""
+
+    def __init__(self, t, settings=None, font="ttf", config=None, env=None, argv_prefix=()):
+        self.t = t
+        self.n = t.next_id()
+        self.tag = f"tolvar-e2e-{self.n}"
+        self.dir = os.path.join(t.dir, f"run{self.n}")
+        os.makedirs(self.dir)
+        settings = dict(settings or {})
+        settings.setdefault("title", self.tag)
+        if settings["title"] is not None:
+            # A case may spell out a title around the run's tag, which finds the window.
+            settings["title"] = settings["title"].replace("{tag}", self.tag)
+        self.title = settings["title"]
+        if font == "ttf":
+            shutil.copy(TTF, os.path.join(self.dir, "DejaVuSans.ttf"))
+        elif font == "bitmap":
+            bitmapfont.write_font(os.path.join(self.dir, "font.png"))
+            settings.setdefault("Style.mainFont", "font.png")
+        if config is None:
+            config = config_text(settings)
+        if config is not False:
+            with open(os.path.join(self.dir, "config.ini"), "w") as f:
+                f.write(config)
+        self.env = env
+        self.argv_prefix = list(argv_prefix)
+        self.proc = None
+        self.wid = None
+        self.started = None
+        self.rc = None
+        self.elapsed = None
+
+    # -- process -----------------------------------------------------------
+
+    def start(self):
+        self.stdout_path = os.path.join(self.dir, "stdout.txt")
+        self.stderr_path = os.path.join(self.dir, "stderr.txt")
+        with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
+            self.started = time.monotonic()
+            self.proc = spawn(self.argv_prefix + [self.t.exe], cwd=self.dir,
+                              env=self.env if self.env is not None else self.t.x.env(),
+                              stdout=out, stderr=err)
+        self.t.apps.append(self)
+        return self
+
+    @property
+    def output(self):
+        with open(self.stdout_path, "rb") as f:
+            return f.read().decode(errors="replace")
+
+    @property
+    def errors(self):
+        with open(self.stderr_path, "rb") as f:
+            return f.read().decode(errors="replace")
+
+    def alive(self):
+        rc = self.proc.poll()
+        if rc is not None:
+            self._finished(rc)
+            raise Failure(f"the program exited with status {rc} while it should be running; "
+                          f"stdout:\n{self.output}stderr:\n{self.errors[-2000:]}")
+
+    def _finished(self, rc):
+        if self.rc is None:
+            self.rc = rc
+            self.elapsed = time.monotonic() - self.started
+
+    def wait_exit(self, timeout=10.0, what=None):
+        def probe():
+            rc = self.proc.poll()
+            if rc is not None:
+                self._finished(rc)
+            return rc
+        try:
+            wait_for("the program to exit", probe, lambda rc: rc is not None, timeout=timeout)
+        except Failure as e:
+            raise Failure(f"{what + ': ' if what else ''}{e}; stdout so far:\n{self.output}"
+                          f"stderr so far:\n{self.errors[-1500:]}") from None
+        return self.rc
+
+    def stop(self):
+        if self.proc is not None:
+            stop_process(self.proc)
+
+    # -- window ------------------------------------------------------------
+
+    def window(self, timeout=15.0):
+        """Waits for the program's window (a viewable client window with our title) to show
+        its first frame and hold the keyboard focus; returns its id."""
+        pattern = "^" + re.escape(self.tag) + "( |$)" if self.title.startswith(self.tag) \
+            else "^" + re.escape(self.title) + "$"
+
+        def find():
+            out = self.t.x.run("xdotool", "search", "--onlyvisible", "--name", pattern, check=False)
+            ids = out.split()
+            return ids[0] if len(ids) == 1 else None
+        self.wid = wait_for(f"a window titled {self.title[:60]!r}", find, timeout=timeout,
+                            alive=self.alive)
+        # The frame loop starts after the font has loaded; a key pressed before its first
+        # pass could be missed, so wait until a frame shows.
+        wait_for("the first frame", self.shot, lambda s: s is not None and s.contains(FRAME),
+                 timeout=timeout, interval=0.1, alive=self.alive)
+        wait_for("the window to hold the focus", self.focused, timeout=5, alive=self.alive)
+        return self.wid
+
+    def focused(self):
+        return self.t.x.run("xdotool", "getwindowfocus", check=False).strip() == self.wid
+
+    def geometry(self):
+        """The client window's rectangle in desktop pixels (without openbox's frame)."""
+        self.alive()
+        try:
+            out = self.t.x.run("xwininfo", "-id", self.wid)
+        except XError as e:
+            self.alive()
+            raise Failure(f"cannot read the window's geometry: {e}")
+        val = {k: int(v) for k, v in re.findall(
+            r"(Absolute upper-left X|Absolute upper-left Y|Width|Height):\s+(-?\d+)", out)}
+        return Rect(val["Absolute upper-left X"], val["Absolute upper-left Y"],
+                    val["Width"], val["Height"])
+
+    def window_title(self):
+        return self.t.x.run("xdotool", "getwindowname", self.wid).rstrip("\n")
+
+    def fullscreen_state(self):
+        """True when the window manager has the window in its full-screen state."""
+        out = self.t.x.run("xprop", "-id", self.wid, "_NET_WM_STATE", check=False)
+        return "_NET_WM_STATE_FULLSCREEN" in out
+
+    def mode(self):
+        """(full-screen state, client rectangle): what a mode switch changes."""
+        return (self.fullscreen_state(), self.geometry())
+
+    def wait_windowed(self, w, h, timeout=10.0):
+        return wait_for(f"a {w}x{h} window", self.mode,
+                        lambda m: not m[0] and (m[1].w, m[1].h) == (w, h),
+                        timeout=timeout, alive=self.alive)[1]
+
+    def wait_fullscreen(self, monitor, timeout=10.0):
+        return wait_for(f"full-screen on monitor {monitor} {MONITOR_RECTS[monitor]}", self.mode,
+                        lambda m: m[0] and m[1] == MONITOR_RECTS[monitor],
+                        timeout=timeout, alive=self.alive)[1]
+
+    def move(self, x, y):
+        """Moves the window so that its client area's top-left corner is at (x, y), and
+        returns the client rectangle once the window manager has placed it."""
+        # xdotool moves openbox's frame; the client sits inside it by the frame extents.
+        out = self.t.x.run("xprop", "-id", self.wid, "_NET_FRAME_EXTENTS", check=False)
+        extents = [int(v) for v in re.findall(r"\d+", out.partition("=")[2])] or [0, 0, 0, 0]
+        left, _right, top, _bottom = extents
+        self.t.x.run("xdotool", "windowmove", self.wid, str(x - left), str(y - top))
+        return wait_for(f"the window's client area at ({x}, {y})", self.geometry,
+                        lambda g: (g.x, g.y) == (x, y), timeout=5, alive=self.alive)
+
+    # -- keys --------------------------------------------------------------
+
+    def keydown(self, *keys):
+        self.t.x.run("xdotool", "keydown", *keys)
+
+    def keyup(self, *keys):
+        self.t.x.run("xdotool", "keyup", *keys)
+
+    def press(self, *keys, hold=KEY_HOLD):
+        """Presses the keys in order, holds them, and releases them in reverse order.
+        xdotool names: alt (left Alt), Return, Escape, space, 1..4."""
+        wait_for("the window to hold the focus", self.focused, timeout=5, alive=self.alive)
+        self.keydown(*keys)
+        time.sleep(hold)
+        self.keyup(*reversed(keys))
+
+    def quit(self, timeout=10.0):
+        self.press("Escape")
+        return self.wait_exit(timeout)
+
+    # -- pixels ------------------------------------------------------------
+
+    def shot(self):
+        """What the window shows (the monitor, when full-screen); None while the window
+        cannot be read, e.g. in the middle of a mode switch."""
+        try:
+            return self.t.screenshot(self.wid)
+        except (XError, ValueError):
+            pass
+        try:
+            # X cannot dump a window that is partly off the screen; the root it can.
+            return self.t.screenshot()
+        except (XError, ValueError):
+            return None
+
+    def wait_image(self, rect, scale, screen=(320, 240), timeout=10.0):
+        """Waits until the buffer is shown at rect's top-left with `scale`; returns the shot."""
+        W, H = screen
+        return wait_for(f"the {W}x{H} image at ({rect.x}, {rect.y}) scaled {scale}x",
+                        self.shot,
+                        lambda shot: not image_problems(shot, rect.x, rect.y, scale, W, H),
+                        timeout=timeout, interval=0.1, alive=self.alive)
+
+
+def image_problems(shot, x, y, s, W, H):
+    """What is wrong with the W x H buffer shown at (x, y) enlarged s times; [] if nothing.
+
+    The buffer's hairline frame covers its top row and left column; inside it is the
+    background. Each logical pixel must be an s x s block."""
+    problems = []
+
+    if shot is None:
+        return ["no screenshot"]
+
+    def px(sx, sy):
+        return shot.get(sx, sy) if shot.covers(sx, sy) else None
+    # Top edge: exactly W*s frame-coloured pixels from x, s rows deep.
+    for yy in (y, y + s - 1):
+        run = [r for r in shot.runs(yy, FRAME) if r[0] <= x < r[0] + r[1]]
+        if not run or run[0] != (x, W * s):
+            problems.append(f"top edge row {yy}: frame run {run[0] if run else None}, "
+                            f"want ({x}, {W * s})")
+    if px(x + W * s // 2, y + s) == FRAME:
+        problems.append(f"top edge thicker than {s} rows")
+    # Left edge: s columns, H*s rows.
+    for xx in (x, x + s - 1):
+        for yy in (y, y + H * s // 2, y + H * s - 1):
+            if px(xx, yy) != FRAME:
+                problems.append(f"left edge pixel ({xx}, {yy}) is {px(xx, yy)}, want {FRAME}")
+    if px(x - 1, y + H * s // 2) == FRAME or px(x + s, y + H * s // 2) == FRAME:
+        problems.append(f"left edge is not exactly {s} columns wide at ({x}, {y + H * s // 2})")
+    if px(x + W * s // 2, y + H * s) == FRAME and px(x, y + H * s) == FRAME:
+        problems.append(f"the image reaches below row {y + H * s - 1}")
+    # Background blocks: logical (1, 1) and the middle of the right half.
+    for lx, ly in ((1, 1), (W - 2, H // 2)):
+        for dx, dy in ((0, 0), (s - 1, 0), (0, s - 1), (s - 1, s - 1)):
+            p = px(x + lx * s + dx, y + ly * s + dy)
+            if p != BACKGROUND:
+                problems.append(f"logical ({lx}, {ly}) at ({x + lx * s + dx}, {y + ly * s + dy}) "
+                                f"is {p}, want background {BACKGROUND}")
+                break
+    return problems
+
+
+def locate_image(shot, region):
+    """Where the buffer appears inside region (a Rect) judging by its frame colour:
+    (x, y, w, h) of the frame-coloured pixels, or None."""
+    if shot is None:
+        return None
+    bb = shot.crop(*region).bbox(FRAME)
+    return bb and (bb[0], bb[1], bb[2] - bb[0], bb[3] - bb[1])
+
+
+class Context:
+    """What one case works with: the X server, the program, a scratch directory, and
+    the screenshots and programs to keep for the report when it fails."""
+
+    def __init__(self, x, exe, scratch, name):
+        self.x = x
+        self.exe = exe
+        self.name = name
+        self.dir = os.path.join(scratch, name)
+        os.makedirs(self.dir)
+        self.apps = []
+        self.clients = []
+        self.last_shot = None
+        self.row_failures = []
+        self._ids = 0
+
+    @contextlib.contextmanager
+    def row(self, label):
+        """One row of a table: a failure is recorded under the row's label, the programs
+        still running are stopped, and the case goes on with the next row."""
+        try:
+            yield
+        except (Failure, XError) as e:
+            self.row_failures.append(f"[{label}] {e}")
+            for app in self.apps:
+                app.stop()
+            self.stop_clients()
+
+    def next_id(self):
+        self._ids += 1
+        return self._ids
+
+    def app(self, settings=None, **kw):
+        return App(self, settings, **kw)
+
+    def run(self, settings=None, **kw):
+        return App(self, settings, **kw).start()
+
+    def screenshot(self, wid=None):
+        """The whole screen, or only window `wid` (much faster to take); the last shot is
+        kept as evidence for a failure report."""
+        what = ["-id", wid] if wid else ["-root"]
+        self.last_shot = parse_xwd(self.x.run_bytes("xwd", *what, "-silent", timeout=20))
+        return self.last_shot
+
+    def client(self, *args):
+        """Starts another X client (e.g. xlogo) that is stopped when the case ends."""
+        proc = spawn(list(args), env=self.x.env(), stdout=subprocess.DEVNULL,
+                     stderr=subprocess.DEVNULL)
+        self.clients.append(proc)
+        return proc
+
+    def stop_clients(self):
+        for proc in self.clients:
+            stop_process(proc)
+        self.clients = []
+
+    def cleanup(self):
+        for app in self.apps:
+            app.stop()
+        self.stop_clients()
+
+    def save_artifacts(self, dest):
+        """Copies the evidence of a failed case to dest: a screenshot now, the last one the
+        case looked at, and each program run's config, stdout and stderr."""
+        os.makedirs(dest, exist_ok=True)
+        saved = []
+        if self.last_shot is not None:
+            self.last_shot.save_png(os.path.join(dest, "checked.png"))
+            saved.append("checked.png")
+        try:
+            self.screenshot().save_png(os.path.join(dest, "screen.png"))
+            saved.append("screen.png")
+        except Exception as e:  # the server may be what failed
+            saved.append(f"(no screenshot: {e})")
+        runs = 0
+        for app in self.apps:
+            for name in ("config.ini", "stdout.txt", "stderr.txt"):
+                src = os.path.join(app.dir, name)
+                if os.path.isfile(src):
+                    shutil.copy(src, os.path.join(dest, f"run{app.n}-{name}"))
+            runs += 1
+        if runs:
+            saved.append(f"config.ini, stdout and stderr of {runs} program run(s) as run<N>-*")
+        return saved
+
+
+# -- case registry ---------------------------------------------------------
+
+CASES = []  # (group, name, function)
+
+
+def case(group):
+    """Registers a function of one Context as a case of `group`; one X server serves a
+    group, so related cases share a group and ctest runs each group as one test."""
+    def register(fn):
+        CASES.append((group, fn.__name__, fn))
+        return fn
+    return register
+
+
+# -- log -------------------------------------------------------------------
+
+LOG_START = "> + TolvarGame ! \n> + Game ! \n> + Window ! \n"
+LOG_END = "> - Game ! \n> - Window ! \n> - TolvarGame ! \n"
+LOG_ERROR = "> > Error in Update TolvarGame ! \n> > Error in Loop TolvarGame ! \n"
+
+
+def check_log(app, expected, what="the log"):
+    got = app.output
+    check(got == expected, f"{what} differs.\n  want: {expected!r}\n  got:  {got!r}")
+
+
+class WindowWatch:
+    """Records which top-level windows are created and mapped while it is active, by
+    listening to the root window's substructure events with xev."""
+
+    SYNC = "_TOLVAR_E2E_SYNC"
+
+    def __init__(self, t):
+        self.t = t
+        self.path = os.path.join(t.dir, f"xev{t.next_id()}.txt")
+        self.proc = None
+        self.syncs = 0
+
+    def __enter__(self):
+        with open(self.path, "wb") as out:
+            self.proc = spawn(["stdbuf", "-oL", "xev", "-root", "-event", "substructure",
+                               "-event", "property"], env=self.t.x.env(), stdout=out,
+                              stderr=subprocess.DEVNULL)
+        self.t.clients.append(self.proc)
+        self.sync()
+        return self
+
+    def __exit__(self, *exc):
+        stop_process(self.proc)
+
+    def _text(self):
+        with open(self.path, errors="replace") as f:
+            return f.read()
+
+    def sync(self):
+        """Returns once xev has seen everything that happened before the call: a change
+        of a new root property made now comes through after all earlier events."""
+        self.syncs += 1
+        atom = f"{self.SYNC}_{self.syncs}"
+
+        def seen():
+            # Set again while waiting: xev may not have selected its events yet.
+            self.t.x.run("xprop", "-root", "-f", atom, "32c", "-set", atom, "1")
+            return f"({atom})" in self._text()
+        wait_for("xev to report the desktop's events", seen, timeout=10, interval=0.1)
+
+    def events(self, kind):
+        """The events of one kind ("CreateNotify", "MapNotify") seen so far."""
+        self.sync()
+        return re.findall(rf"^{kind} event.*$", self._text(), flags=re.M)
+
+
+# -- overlay and layout ----------------------------------------------------
+
+# (logical x, y; a negative y counts from the bottom), colour, text format.
+OVERLAY = [((4, 2), WHITE), ((4, 16), CYAN), ((4, 26), CYAN), ((4, -14), RED), ((180, -14), PINK)]
+
+
+def read_overlay(shot, origin, scale, W, H):
+    """The five overlay lines as drawn with the suite's bitmap font."""
+    lines = []
+    for (x, y), colour in OVERLAY:
+        lines.append(bitmapfont.read_text(shot, origin, scale, (x, y if y >= 0 else H + y),
+                                          colour, W - x))
+    return lines
+
+
+def expected_overlay(monitor, pos, size, W):
+    """What the overlay reads, cut where the W-pixel-wide buffer ends."""
+    texts = [f"<currentMonitor> {monitor}", f"<Window Pos> {pos[0]} , {pos[1]}",
+             f"<Window Size> {size[0]} , {size[1]}", "<Alt + Enter> FULLSCREEN",
+             "<Alt + 1/2/3/4> WINDOWED"]
+    return [text[:(W - x) // bitmapfont.GLYPH_W].rstrip()
+            for text, ((x, _), _) in zip(texts, OVERLAY)]
+
+
+def wait_overlay(app, origin, scale, screen, expected, timeout=10.0):
+    W, H = screen
+    shot = wait_for(f"the overlay to read {expected}", app.shot,
+                    lambda s: s is not None and read_overlay(s, origin, scale, W, H) == expected,
+                    timeout=timeout, interval=0.1, alive=app.alive)
+    return shot
+
+
+def inside(rect, mon):
+    return mon.x <= rect.x and rect.x + rect.w <= mon.x + mon.w and \
+        mon.y <= rect.y and rect.y + rect.h <= mon.y + mon.h
+
+
+# openbox's frame (1 px border, 19 px title bar) shifts a centred client by about this much.
+CENTRE_SLACK = 25
+
+
+def check_centred(rect, monitor, what):
+    mon = MONITOR_RECTS[monitor]
+    dx = (rect.x + rect.w / 2) - (mon.x + mon.w / 2)
+    dy = (rect.y + rect.h / 2) - (mon.y + mon.h / 2)
+    check(inside(rect, mon) and abs(dx) <= CENTRE_SLACK and abs(dy) <= CENTRE_SLACK,
+          f"{what}: window {tuple(rect)} is not centred on monitor {monitor} {tuple(mon)} "
+          f"(centre off by {dx:+.1f}, {dy:+.1f})")

@@ -1,0 +1,151 @@
+#!/usr/bin/env python3
+"""End-to-end suite: runs the real program on a private two-monitor X server.
+
+    tests/e2e/run.py --exe build/tolvar                    every case
+    tests/e2e/run.py --exe build/tolvar --group keys       one group
+    tests/e2e/run.py --exe build/tolvar -k stuck           cases whose name contains "stuck"
+    tests/e2e/run.py --list                                the groups and cases
+    tests/e2e/run.py --exe build/tolvar --readme-shots docs
+
+One X server serves every case of a run. A failed case leaves its screenshots and
+the program's config, stdout and stderr in <results>/<group>/<case>/.
+"""
+
+import argparse
+import os
+import shutil
+import signal
+import sys
+import tempfile
+import time
+import traceback
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import cases  # noqa: E402  (registers the cases)
+from harness import REPO, Context, Failure  # noqa: E402
+from xserver import XError, XServer  # noqa: E402
+
+
+class Interrupted(BaseException):
+    pass
+
+
+def _interrupt(signum, _frame):
+    raise Interrupted(f"signal {signum}")
+
+
+def select(groups, pattern):
+    chosen = []
+    for group, name, fn in cases.CASES:
+        if groups and group not in groups:
+            continue
+        if pattern and pattern not in name:
+            continue
+        chosen.append((group, name, fn))
+    return chosen
+
+
+def run_cases(x, exe, chosen, results, scratch):
+    failed = []
+    for group, name, fn in chosen:
+        dest = os.path.join(results, group, name)
+        shutil.rmtree(dest, ignore_errors=True)
+        t = Context(x, exe, scratch, f"{group}.{name}")
+        start = time.monotonic()
+        error = None
+        try:
+            try:
+                if x.xorg.poll() is not None or x.wm.poll() is not None:
+                    raise XError("the X server or openbox has died")
+                fn(t)
+            except (Failure, XError) as e:
+                error = str(e)
+            except Exception:
+                error = traceback.format_exc()
+            if t.row_failures:
+                error = "\n".join(t.row_failures + ([error] if error else []))
+            if error:
+                saved = t.save_artifacts(dest)
+        finally:
+            t.cleanup()
+        took = time.monotonic() - start
+        if error:
+            failed.append(f"{group}/{name}")
+            print(f"FAIL {group}/{name} ({took:.1f} s)\n    " + error.replace("\n", "\n    "))
+            print(f"    evidence in {dest}/: {', '.join(saved)}", flush=True)
+        else:
+            print(f"ok   {group}/{name} ({took:.1f} s)", flush=True)
+    return failed
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__,
+                                 formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--exe", help="the tolvar executable to test")
+    ap.add_argument("--results", default=os.path.join(REPO, "build", "e2e-results"),
+                    help="where a failed case leaves its evidence (default: build/e2e-results)")
+    ap.add_argument("--group", action="append", default=[], help="run only this group (repeatable)")
+    ap.add_argument("-k", dest="pattern", help="run only cases whose name contains this text")
+    ap.add_argument("--list", action="store_true", help="list the groups and cases, run nothing")
+    ap.add_argument("--readme-shots", metavar="DIR", help="take the README screenshots into DIR")
+    args = ap.parse_args()
+
+    known = sorted({g for g, _, _ in cases.CASES})
+    for g in args.group:
+        if g not in known:
+            ap.error(f"unknown group {g!r}; groups: {', '.join(known)}")
+    chosen = select(args.group, args.pattern)
+    if args.list:
+        for group, name, _ in chosen:
+            print(f"{group}/{name}")
+        return 0
+    if not args.exe:
+        ap.error("--exe is required")
+    exe = os.path.abspath(args.exe)
+    if not os.access(exe, os.X_OK):
+        print(f"e2e: {exe} is not an executable; build it first (cmake --build build)")
+        return 2
+    if not chosen and not args.readme_shots:
+        print("e2e: no case matches")
+        return 2
+
+    signal.signal(signal.SIGTERM, _interrupt)
+    signal.signal(signal.SIGHUP, _interrupt)
+    scratch = tempfile.mkdtemp(prefix="tolvar-e2e-")
+    # Run a copy, so a rebuild while the suite runs cannot swap the program between cases.
+    exe = shutil.copy2(exe, os.path.join(scratch, os.path.basename(exe)))
+    x = XServer()
+    start = time.monotonic()
+    try:
+        x.start()
+        print(f"e2e: X server {x.display}, monitors {x.monitors_from_xrandr()}", flush=True)
+        if args.readme_shots:
+            import readme_shots
+            t = Context(x, exe, scratch, "readme-shots")
+            try:
+                for path in readme_shots.take(t, os.path.abspath(args.readme_shots)):
+                    print(f"e2e: wrote {path}")
+            finally:
+                t.cleanup()
+            return 0
+        failed = run_cases(x, exe, chosen, os.path.abspath(args.results), scratch)
+    except XError as e:
+        print(f"e2e: cannot run: {e}")
+        return 2
+    except (KeyboardInterrupt, Interrupted) as e:
+        print(f"e2e: interrupted ({e or 'ctrl-C'}); stopping the X server")
+        return 130
+    finally:
+        x.stop()
+        shutil.rmtree(scratch, ignore_errors=True)
+    took = time.monotonic() - start
+    print(f"e2e: {len(chosen) - len(failed)} of {len(chosen)} cases passed in {took:.1f} s")
+    for f in failed:
+        print(f"e2e: FAILED {f}")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
