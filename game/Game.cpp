@@ -97,11 +97,15 @@ int Game::draw() {
     const int m = window->currentMonitor();
 
     const float bottom = static_cast<float>(screenH - 14);
+    // Held, the five lines' glyphs reach the driver as one draw call instead of five; the
+    // glyphs are drawn in the same order, so the pixels do not change.
+    al_hold_bitmap_drawing(true);
     al_draw_textf(font, al_map_rgb(250, 250, 250), 4.0f, 2.0f, 0, "<currentMonitor> %i", m);
     al_draw_textf(font, al_map_rgb(0, 250, 250), 4.0f, 16.0f, 0, "<Window Pos> %i , %i", x, y);
     al_draw_textf(font, al_map_rgb(0, 250, 250), 4.0f, 26.0f, 0, "<Window Size> %i , %i", w, h);
     al_draw_text(font, al_map_rgb(200, 100, 80), 4.0f, bottom, 0, "<Alt + Enter> FULLSCREEN");
     al_draw_text(font, al_map_rgb(200, 100, 180), 180.0f, bottom, 0, "<Alt + 1/2/3/4> WINDOWED");
+    al_hold_bitmap_drawing(false);
 
     window->present();
     return 0;
