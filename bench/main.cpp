@@ -1,0 +1,555 @@
+// Frame-loop benchmark: the game's real frame loop against the least any program
+// presenting the same frame must do (clear the buffer, one scaled blit, one flip),
+// on the same display at the same size, alternating, at every presentation size.
+//
+// Run from a directory holding config.ini and the font it names. Speeds are only
+// compared with each other inside one run; the absolute figures are context.
+
+#include <allegro5/allegro.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "game/Game.h"
+#include "window/Layout.h"
+
+extern char** environ;
+
+namespace {
+
+// CLOCK_MONOTONIC is shared by every process on the machine, so a child's
+// reading can be compared with the parent's.
+long long monotonicNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
+double secondsSince(long long startNs) {
+    return static_cast<double>(monotonicNs() - startNs) * 1e-9;
+}
+
+// Linear interpolation between the closest ranks; q = 0.5 is the median.
+double quantile(std::vector<double> v, double q) {
+    if (v.empty()) {
+        return 0.0;
+    }
+    std::sort(v.begin(), v.end());
+    const double at = q * static_cast<double>(v.size() - 1);
+    const std::size_t lo = static_cast<std::size_t>(at);
+    const std::size_t hi = std::min(lo + 1, v.size() - 1);
+    return v[lo] + (v[hi] - v[lo]) * (at - static_cast<double>(lo));
+}
+
+double median(const std::vector<double>& v) { return quantile(v, 0.5); }
+
+struct Options {
+    // Short runs, many of them: neighbouring runs see the same load from the rest of
+    // the machine, so the ratio of each pair is far steadier than either speed.
+    double seconds = 0.05;  // length of one timed run of one loop
+    int rounds = 31;        // shell/baseline pairs per size
+    int startups = 5;       // child processes timed to their first frame
+    bool firstFrameChild = false;
+    std::string profile;  // "shell" or "baseline": run only that loop, for callgrind
+    int profileFrames = 200;
+    bool pause = false;  // stop after each size's first settled frame, for a screenshot
+};
+
+void usage() {
+    std::fprintf(stderr,
+                 "usage: tolvar_bench [--seconds S] [--rounds N] [--startups N]\n"
+                 "       tolvar_bench --profile shell|baseline [--frames N]\n"
+                 "       tolvar_bench --pause\n"
+                 "  runs in a directory with config.ini and its font, on an X display with\n"
+                 "  a window manager; prints a Markdown table of frames per second.\n"
+                 "  --profile runs only one loop at the configured size, for a profiler\n"
+                 "  (callgrind: --toggle-collect='*profiledLoop*').\n"
+                 "  --pause measures nothing: at each size it draws a settled frame, prints\n"
+                 "  'ready <size>' and waits for a line on standard input.\n");
+}
+
+bool parseOptions(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (a == "--first-frame") {
+            o.firstFrameChild = true;
+        } else if (a == "--seconds" && hasValue) {
+            o.seconds = std::atof(argv[++i]);
+        } else if (a == "--rounds" && hasValue) {
+            o.rounds = std::atoi(argv[++i]);
+        } else if (a == "--startups" && hasValue) {
+            o.startups = std::atoi(argv[++i]);
+        } else if (a == "--profile" && hasValue) {
+            o.profile = argv[++i];
+        } else if (a == "--pause") {
+            o.pause = true;
+        } else if (a == "--frames" && hasValue) {
+            o.profileFrames = std::atoi(argv[++i]);
+        } else {
+            return false;
+        }
+    }
+    const bool profileOk = o.profile.empty() || o.profile == "shell" || o.profile == "baseline";
+    return o.seconds > 0.0 && o.rounds >= 1 && o.startups >= 0 && o.profileFrames >= 1 && profileOk;
+}
+
+// The real Game, ended after a set number of passes. Only update is overridden,
+// and it runs Game::update unchanged before counting, so every pass does exactly
+// what the product's pass does.
+class BenchGame : public Game {
+  public:
+    // Runs TolvarGame::run for n passes; non-zero when update failed.
+    int runFrames(int n) {
+        frameLimit = n;
+        frames = 0;
+        quit = false;
+        return run();
+    }
+
+    // The reference: clear the buffer, blit it scaled as present would, flip.
+    void runBaseline(int n) {
+        ALLEGRO_DISPLAY* display = window->getDisplay();
+        ALLEGRO_BITMAP* buffer = window->getBuffer();
+        const Dest d = destination();
+        const float w = static_cast<float>(window->getScreenW());
+        const float h = static_cast<float>(window->getScreenH());
+        const ALLEGRO_COLOR background = al_map_rgb(0, 20, 40);
+        for (int i = 0; i < n; ++i) {
+            al_set_target_bitmap(buffer);
+            al_clear_to_color(background);
+            al_set_target_backbuffer(display);
+            al_draw_scaled_bitmap(buffer, 0.0f, 0.0f, w, h, d.x, d.y, d.w, d.h, 0);
+            al_flip_display();
+        }
+    }
+
+    Window& win() { return *window; }
+
+  protected:
+    int update() override {
+        const int status = Game::update();
+        if (++frames >= frameLimit) {
+            quit = true;
+        }
+        return status;
+    }
+
+  private:
+    struct Dest {
+        float x, y, w, h;
+    };
+
+    // Where present puts the buffer in the window's current mode.
+    Dest destination() const {
+        const float w = static_cast<float>(window->getScreenW());
+        const float h = static_cast<float>(window->getScreenH());
+        if (!window->isFullscreen()) {
+            const float z = static_cast<float>(window->getZoom());
+            return {0.0f, 0.0f, w * z, h * z};
+        }
+        MonitorRect rect{};
+        al_get_monitor_info(window->getMonitor(), &rect);
+        const FullscreenLayout l =
+            fullscreenLayout(rect, window->getScreenW(), window->getScreenH());
+        return {l.offsetX, l.offsetY, l.scaledW, l.scaledH};
+    }
+
+    int frames = 0;
+    int frameLimit = 1;
+};
+
+// Child mode: a normal start, one pass, and the moment its flip returned.
+int firstFrameChild() {
+    BenchGame game;
+    if (game.init() != 0) {
+        game.done();
+        return 1;
+    }
+    const int status = game.runFrames(1);
+    const long long presented = monotonicNs();
+    game.done();
+    std::printf("first-frame-ns %lld\n", presented);
+    return status == 0 ? 0 : 1;
+}
+
+// Kept out of line so a profiler can count exactly the frames of one loop.
+__attribute__((noinline)) int profiledLoop(BenchGame& game, bool shell, int frames) {
+    if (shell) {
+        return game.runFrames(frames);
+    }
+    game.runBaseline(frames);
+    return 0;
+}
+
+// Profile mode: one loop only, at the size config.ini gives, after a warm-up.
+int profileOneLoop(const Options& o) {
+    BenchGame game;
+    if (game.init() != 0) {
+        game.done();
+        return 1;
+    }
+    const bool shell = o.profile == "shell";
+    int status = game.runFrames(10);
+    game.runBaseline(10);
+    if (status == 0) {
+        status = profiledLoop(game, shell, o.profileFrames);
+    }
+    game.done();
+    return status == 0 ? 0 : 1;
+}
+
+struct Startup {
+    double seconds = 0.0;
+    long peakKiB = 0;
+};
+
+// Spawns this program in child mode; the clock starts just before the spawn.
+bool timeOneStartup(Startup& out) {
+    int fds[2];
+    if (pipe(fds) != 0) {
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addclose(&actions, fds[1]);
+    char exe[] = "/proc/self/exe";
+    char flag[] = "--first-frame";
+    char* args[] = {exe, flag, nullptr};
+    std::fflush(stdout);
+    const long long started = monotonicNs();
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, exe, &actions, nullptr, args, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (rc != 0) {
+        close(fds[0]);
+        return false;
+    }
+    std::string output;
+    char chunk[4096];
+    for (;;) {
+        const ssize_t got = read(fds[0], chunk, sizeof chunk);
+        if (got > 0) {
+            output.append(chunk, static_cast<std::size_t>(got));
+        } else if (got == 0 || errno != EINTR) {
+            break;
+        }
+    }
+    close(fds[0]);
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "start-up child failed; its output:\n%s", output.c_str());
+        return false;
+    }
+    const std::size_t at = output.find("first-frame-ns ");
+    if (at == std::string::npos) {
+        return false;
+    }
+    const long long presented = std::atoll(output.c_str() + at + 15);
+    out.seconds = static_cast<double>(presented - started) * 1e-9;
+    out.peakKiB = usage.ru_maxrss;
+    return true;
+}
+
+struct Case {
+    std::string name;
+    bool fullscreen;
+    int zoom;     // windowed cases
+    int monitor;  // full-screen cases
+};
+
+struct Result {
+    Case c;
+    bool measured = false;
+    std::string skipped;  // why, when not measured
+    int displayW = 0;
+    int displayH = 0;
+    int scale = 0;
+    int framesPerRun = 0;
+    std::vector<double> shellFps;
+    std::vector<double> baseFps;
+    std::vector<double> ratios;
+    std::vector<double> cpuRatios;
+};
+
+// Runs passes of the game until the display has the wanted size for a few
+// passes in a row: the window manager applies resizes and full-screen later.
+bool settle(BenchGame& game, int w, int h) {
+    ALLEGRO_DISPLAY* display = game.win().getDisplay();
+    const long long start = monotonicNs();
+    int steady = 0;
+    while (secondsSince(start) < 10.0) {
+        if (game.runFrames(1) != 0) {
+            return false;
+        }
+        const bool there =
+            al_get_display_width(display) == w && al_get_display_height(display) == h;
+        steady = there ? steady + 1 : 0;
+        if (steady >= 20) {
+            return true;
+        }
+        al_rest(0.002);
+    }
+    return false;
+}
+
+bool moveToMonitor(BenchGame& game, int monitor) {
+    MonitorRect rect{};
+    if (!al_get_monitor_info(monitor, &rect)) {
+        return false;
+    }
+    al_set_window_position(game.win().getDisplay(), rect.x1 + 40, rect.y1 + 40);
+    const long long start = monotonicNs();
+    while (secondsSince(start) < 10.0) {
+        if (game.runFrames(1) != 0) {
+            return false;
+        }
+        if (game.win().currentMonitor() == monitor) {
+            return true;
+        }
+        al_rest(0.002);
+    }
+    return false;
+}
+
+// Sets the window to the case's mode and size, in the ways a player would reach it.
+bool enter(BenchGame& game, const Case& c, Result& r) {
+    Window& w = game.win();
+    const int sw = w.getScreenW();
+    const int sh = w.getScreenH();
+    if (!c.fullscreen) {
+        w.setZoom(c.zoom);
+        r.displayW = sw * c.zoom;
+        r.displayH = sh * c.zoom;
+        r.scale = c.zoom;
+        return settle(game, r.displayW, r.displayH);
+    }
+    if (!moveToMonitor(game, c.monitor)) {
+        return false;
+    }
+    w.toggleFullscreen();
+    MonitorRect rect{};
+    al_get_monitor_info(c.monitor, &rect);
+    const FullscreenLayout l = fullscreenLayout(rect, sw, sh);
+    r.displayW = l.monitorW;
+    r.displayH = l.monitorH;
+    r.scale = l.scale;
+    return w.getMonitor() == c.monitor && settle(game, r.displayW, r.displayH);
+}
+
+bool leave(BenchGame& game, const Case& c) {
+    Window& w = game.win();
+    if (!c.fullscreen) {
+        return true;
+    }
+    w.toggleFullscreen();
+    return settle(game, w.getScreenW() * w.getZoom(), w.getScreenH() * w.getZoom());
+}
+
+long long processCpuNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
+// Frames per second of one run, by the wall clock and by the CPU time of all of this
+// process's threads (the renderer's included, the X server's not).
+struct Speed {
+    double wallFps = -1.0;
+    double cpuFps = -1.0;
+};
+
+Speed timeLoop(BenchGame& game, bool shell, int n) {
+    const long long wall = monotonicNs();
+    const long long cpu = processCpuNs();
+    if (shell) {
+        if (game.runFrames(n) != 0) {
+            return {};
+        }
+    } else {
+        game.runBaseline(n);
+    }
+    const double cpuSeconds = static_cast<double>(processCpuNs() - cpu) * 1e-9;
+    return {n / secondsSince(wall), n / std::max(cpuSeconds, 1e-9)};
+}
+
+bool measure(BenchGame& game, const Options& o, Result& r) {
+    // Warm both paths up (glyph cache, driver buffers) and size the runs.
+    int n = 4;
+    double fps = 0.0;
+    for (;;) {
+        timeLoop(game, false, n);
+        const Speed s = timeLoop(game, true, n);
+        if (s.wallFps < 0.0) {
+            return false;
+        }
+        fps = s.wallFps;
+        if (n / fps >= 0.1 || n >= 1 << 20) {
+            break;
+        }
+        n *= 2;
+    }
+    r.framesPerRun = std::max(3, static_cast<int>(std::lround(fps * o.seconds)));
+    for (int round = 0; round < o.rounds; ++round) {
+        // Alternate which loop goes first, so a drift in machine load hits both alike.
+        const bool shellFirst = round % 2 == 0;
+        const Speed first = timeLoop(game, shellFirst, r.framesPerRun);
+        const Speed second = timeLoop(game, !shellFirst, r.framesPerRun);
+        const Speed& shell = shellFirst ? first : second;
+        const Speed& base = shellFirst ? second : first;
+        if (shell.wallFps < 0.0) {
+            return false;
+        }
+        r.shellFps.push_back(shell.wallFps);
+        r.baseFps.push_back(base.wallFps);
+        r.ratios.push_back(shell.wallFps / base.wallFps);
+        r.cpuRatios.push_back(shell.cpuFps / base.cpuFps);
+    }
+    r.measured = true;
+    return true;
+}
+
+void printReport(const std::vector<Result>& results, const std::vector<Startup>& startups,
+                 long peakKiB, const Options& o) {
+    std::printf(
+        "\n| Size | Display | Scale | Shell fps | Baseline fps | Shell / baseline | "
+        "Middle half | CPU-time ratio |\n");
+    std::printf("|---|---|---:|---:|---:|---:|---|---:|\n");
+    for (const Result& r : results) {
+        if (!r.measured) {
+            std::printf("| %s | - | - | - | - | - | not measured: %s | - |\n", r.c.name.c_str(),
+                        r.skipped.c_str());
+            continue;
+        }
+        std::printf("| %s | %dx%d | %d | %.0f | %.0f | %.3f | %.3f - %.3f | %.3f |\n",
+                    r.c.name.c_str(), r.displayW, r.displayH, r.scale, median(r.shellFps),
+                    median(r.baseFps), median(r.ratios), quantile(r.ratios, 0.25),
+                    quantile(r.ratios, 0.75), median(r.cpuRatios));
+    }
+    std::printf(
+        "\n- Medians of %d alternating pairs of runs per size, each run about %.0f ms of "
+        "one loop.\n"
+        "- Shell / baseline: the ratio of frames per second by the wall clock; middle "
+        "half: its 25th to 75th percentile.\n"
+        "- CPU-time ratio: the same ratio by the CPU time of this process's threads, "
+        "the renderer's included (steadier on a busy machine; leaves out the X "
+        "server's share).\n",
+        o.rounds, o.seconds * 1e3);
+    if (!startups.empty()) {
+        std::vector<double> secs;
+        long childPeak = 0;
+        for (const Startup& s : startups) {
+            secs.push_back(s.seconds);
+            childPeak = std::max(childPeak, s.peakKiB);
+        }
+        const auto [lo, hi] = std::minmax_element(secs.begin(), secs.end());
+        std::printf(
+            "- Start-up to first presented frame: %.0f ms (median of %zu starts, "
+            "%.0f - %.0f ms).\n",
+            median(secs) * 1e3, secs.size(), *lo * 1e3, *hi * 1e3);
+        std::printf("- Peak resident memory of a start with one frame: %.1f MiB.\n",
+                    static_cast<double>(childPeak) / 1024.0);
+    }
+    std::printf("- Peak resident memory of the benchmark process (every size): %.1f MiB.\n",
+                static_cast<double>(peakKiB) / 1024.0);
+    for (const Result& r : results) {
+        if (r.measured) {
+            std::printf("csv;%s;%d;%d;%d;%.2f;%.2f;%.4f;%.4f\n", r.c.name.c_str(), r.displayW,
+                        r.displayH, r.scale, median(r.shellFps), median(r.baseFps),
+                        median(r.ratios), median(r.cpuRatios));
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    if (!parseOptions(argc, argv, o)) {
+        usage();
+        return 2;
+    }
+    if (o.firstFrameChild) {
+        return firstFrameChild();
+    }
+    if (!o.profile.empty()) {
+        return profileOneLoop(o);
+    }
+
+    std::vector<Startup> startups;
+    for (int i = 0; i < (o.pause ? 0 : o.startups); ++i) {
+        Startup s;
+        if (!timeOneStartup(s)) {
+            std::fprintf(stderr, "could not time a start-up\n");
+            return 1;
+        }
+        startups.push_back(s);
+    }
+
+    std::vector<Result> results;
+    {
+        BenchGame game;
+        if (game.init() != 0) {
+            game.done();
+            return 1;
+        }
+        std::vector<Case> cases;
+        for (int z = 1; z <= 4; ++z) {
+            cases.push_back({"windowed zoom " + std::to_string(z), false, z, 0});
+        }
+        for (int m = 0; m < 2; ++m) {
+            cases.push_back({"full-screen, monitor " + std::to_string(m), true, 0, m});
+        }
+        bool ok = true;
+        for (const Case& c : cases) {
+            Result r;
+            r.c = c;
+            if (c.fullscreen && c.monitor >= al_get_num_video_adapters()) {
+                r.skipped = "the X server has no monitor " + std::to_string(c.monitor);
+            } else if (!enter(game, c, r)) {
+                std::fprintf(stderr, "%s: the display did not reach %dx%d\n", c.name.c_str(),
+                             r.displayW, r.displayH);
+                ok = false;
+            } else if (o.pause) {
+                std::printf("ready %s\n", c.name.c_str());
+                std::fflush(stdout);
+                char line[64];
+                ok = std::fgets(line, sizeof line, stdin) != nullptr && leave(game, c);
+            } else if (!measure(game, o, r) || !leave(game, c)) {
+                std::fprintf(stderr, "%s: the frame loop failed\n", c.name.c_str());
+                ok = false;
+            }
+            results.push_back(r);
+            if (!ok) {
+                break;
+            }
+        }
+        game.done();
+        if (!ok) {
+            return 1;
+        }
+    }
+    if (o.pause) {
+        return 0;
+    }
+
+    rusage self{};
+    getrusage(RUSAGE_SELF, &self);
+    printReport(results, startups, self.ru_maxrss, o);
+    return 0;
+}
