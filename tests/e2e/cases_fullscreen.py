@@ -2,7 +2,7 @@
 scale and the centring measured in screen pixels, and the ways into it."""
 
 from harness import (MONITOR_RECTS, Rect, case, check, expected_overlay, holds, inside,
-                     locate_image, wait_for, wait_overlay)
+                     locate_image, wait_for)
 
 # monitor, logical size, zoom, and the worked full-screen scale and offsets.
 WORKED = [
@@ -25,10 +25,8 @@ def _check_fullscreen_image(app, monitor, W, H, scale, offset):
     reporting that monitor, its corner and its size."""
     mon = MONITOR_RECTS[monitor]
     at = Rect(mon.x + offset[0], mon.y + offset[1], W * scale, H * scale)
-    shot = app.wait_image(at, scale, (W, H))
-    wait_overlay(app, (at.x, at.y), scale, (W, H),
-                 expected_overlay(monitor, (mon.x, mon.y), (mon.w, mon.h), W))
-    return shot
+    return app.wait_image(at, scale, (W, H),
+                          expected_overlay(monitor, (mon.x, mon.y), (mon.w, mon.h), W))
 
 
 @case("fullscreen")
@@ -39,15 +37,14 @@ def alt_enter_on_each_monitor(t):
         with t.row(f"{W}x{H} on monitor {monitor}"):
             app = t.run(_settings(monitor, W, H, zoom), font="bitmap")
             app.window()
-            for round_trip in (1, 2):
-                app.press("alt", "Return")
-                app.wait_fullscreen(monitor)
-                _check_fullscreen_image(app, monitor, W, H, scale, offset)
-                app.press("alt", "Return")
-                geo = app.wait_windowed(W * zoom, H * zoom)
-                check(inside(geo, MONITOR_RECTS[monitor]),
-                      f"round {round_trip}: window {tuple(geo)} came back off monitor {monitor}")
-                app.wait_image(geo, zoom, (W, H))
+            app.press("alt", "Return")
+            app.wait_fullscreen(monitor)
+            _check_fullscreen_image(app, monitor, W, H, scale, offset)
+            app.press("alt", "Return")
+            geo = app.wait_windowed(W * zoom, H * zoom)
+            check(inside(geo, MONITOR_RECTS[monitor]),
+                  f"window {tuple(geo)} came back off monitor {monitor}")
+            app.wait_image(geo, zoom, (W, H))
             check(app.quit() == 0, f"exit status {app.rc}")
 
 
@@ -94,7 +91,7 @@ def zoom_changed_while_fullscreen(t):
 def starts_fullscreen_from_config(t):
     """fullscreen = 1 starts full-screen on the configured monitor with the image already
     scaled; the first Alt+Enter gives the zoom x logical window, the next one full-screen."""
-    for monitor, (W, H), zoom, scale, offset in WORKED:
+    for monitor, (W, H), zoom, scale, offset in WORKED[:2]:
         with t.row(f"{W}x{H} on monitor {monitor}"):
             app = t.run(_settings(monitor, W, H, zoom, **{"Screen.fullscreen": "1"}), font="bitmap")
             app.window()

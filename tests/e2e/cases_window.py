@@ -1,8 +1,7 @@
 """The window at start and its zoom: size, title, monitor, contents, and the
 configuration values that decide them."""
 
-from harness import (MONITOR_RECTS, Rect, case, check, check_centred, expected_overlay,
-                     wait_overlay)
+from harness import MONITOR_RECTS, Rect, case, check, check_centred, expected_overlay
 
 
 @case("window")
@@ -35,9 +34,8 @@ def opens_on_configured_monitor(t):
             check(got_title == app.title, f"title {got_title!r}, want {app.title!r}")
             check_centred(geo, monitor, label)
             check(not app.fullscreen_state(), "the window is in full-screen state")
-            app.wait_image(geo, zoom, (W, H))
-            wait_overlay(app, (geo.x, geo.y), zoom, (W, H),
-                         expected_overlay(monitor, (geo.x, geo.y), (geo.w, geo.h), W))
+            app.wait_image(geo, zoom, (W, H),
+                           expected_overlay(monitor, (geo.x, geo.y), (geo.w, geo.h), W))
             check(app.quit() == 0, f"exit status {app.rc}")
 
 

@@ -290,13 +290,40 @@ class App:
         except (XError, ValueError):
             return None
 
-    def wait_image(self, rect, scale, screen=(320, 240), timeout=10.0):
-        """Waits until the buffer is shown at rect's top-left with `scale`; returns the shot."""
+    def wait_image(self, rect, scale, screen=(320, 240), overlay=None, timeout=10.0):
+        """Waits until the buffer shows with its top-left corner at rect's, enlarged `scale`
+        times, and, given `overlay`, the overlay reads those lines with the suite's bitmap
+        font; returns the screenshot."""
         W, H = screen
-        return wait_for(f"the {W}x{H} image at ({rect.x}, {rect.y}) scaled {scale}x",
-                        self.shot,
-                        lambda shot: not image_problems(shot, rect.x, rect.y, scale, W, H),
-                        timeout=timeout, interval=0.1, alive=self.alive)
+
+        def probe():
+            shot = self.shot()
+            problems = image_problems(shot, rect.x, rect.y, scale, W, H)
+            if not problems and overlay is not None:
+                got = read_overlay(shot, (rect.x, rect.y), scale, W, H)
+                if got != overlay:
+                    problems = [f"the overlay reads {got}"]
+            return Seen(shot, problems)
+        want = f"the {W}x{H} image at ({rect.x}, {rect.y}) enlarged {scale}x" + \
+            (f" with the overlay {overlay}" if overlay else "")
+        return wait_for(want, probe, lambda seen: not seen.problems, timeout=timeout,
+                        interval=0.1, alive=self.alive).shot
+
+
+class Seen:
+    """A screenshot with what is wrong in it; shown by its problems in failure messages."""
+
+    def __init__(self, shot, problems):
+        self.shot = shot
+        self.problems = problems
+
+    def __repr__(self):
+        where = ""
+        if self.shot is not None:
+            s = self.shot
+            span = locate_image(s, Rect(s.left, s.top, s.width, s.height))
+            where = f"; frame-coloured pixels span (x, y, w, h) {span}"
+        return "; ".join(self.problems) + where
 
 
 def image_problems(shot, x, y, s, W, H):
@@ -532,11 +559,15 @@ def expected_overlay(monitor, pos, size, W):
 
 
 def wait_overlay(app, origin, scale, screen, expected, timeout=10.0):
+    """Waits until the overlay, drawn with the suite's bitmap font, reads `expected`."""
     W, H = screen
-    shot = wait_for(f"the overlay to read {expected}", app.shot,
-                    lambda s: s is not None and read_overlay(s, origin, scale, W, H) == expected,
-                    timeout=timeout, interval=0.1, alive=app.alive)
-    return shot
+
+    def probe():
+        shot = app.shot()
+        got = shot and read_overlay(shot, origin, scale, W, H)
+        return Seen(shot, [] if got == expected else [f"the overlay reads {got}"])
+    return wait_for(f"the overlay to read {expected}", probe, lambda seen: not seen.problems,
+                    timeout=timeout, interval=0.1, alive=app.alive).shot
 
 
 def inside(rect, mon):
