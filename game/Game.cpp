@@ -13,7 +13,12 @@ const char* const kConfigFile = "config.ini";
 
 Game::Game() { log("+ Game ! \n"); }
 
-Game::~Game() { log("- Game ! \n"); }
+Game::~Game() {
+    log("- Game ! \n");
+    // The update error path skips done(); release what it would have, while the display
+    // still exists, so the configuration does not leak and the font does not outlive us.
+    Game::done();
+}
 
 int Game::init() {
     config = al_load_config_file(kConfigFile);

@@ -21,7 +21,7 @@ class Game : public TolvarGame {
 
     // Non-zero, after logging the cause, when the start cannot work.
     int init() override;
-    // Releases the configuration and the font; safe after a failed init.
+    // Releases the configuration and the font; safe after a failed init and a second time.
     int done() override;
     int update() override;
     int draw() override;
