@@ -6,8 +6,7 @@ int main() {
     // library's exit handlers run.
     Game game;
     if (game.init() != 0) {
-        game.done();
-        return 1;
+        return 1;  // the cause is logged; the game's destructor releases what init made
     }
     if (game.run() != 0) {
         log("> Error in Loop TolvarGame ! \n");
