@@ -9,7 +9,6 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,13 +17,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
 #include "game/Game.h"
 #include "window/Layout.h"
-
-extern char** environ;
 
 namespace {
 
@@ -47,7 +45,7 @@ double quantile(std::vector<double> v, double q) {
     }
     std::sort(v.begin(), v.end());
     const double at = q * static_cast<double>(v.size() - 1);
-    const std::size_t lo = static_cast<std::size_t>(at);
+    const auto lo = static_cast<std::size_t>(at);
     const std::size_t hi = std::min(lo + 1, v.size() - 1);
     return v[lo] + (v[hi] - v[lo]) * (at - static_cast<double>(lo));
 }
@@ -251,8 +249,8 @@ bool timeOneStartup(Startup& out) {
     }
     close(fds[0]);
     int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    rusage child{};
+    if (wait4(pid, &status, 0, &child) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "start-up child failed; its output:\n%s", output.c_str());
         return false;
     }
@@ -262,7 +260,7 @@ bool timeOneStartup(Startup& out) {
     }
     const long long presented = std::atoll(output.c_str() + at + 15);
     out.seconds = static_cast<double>(presented - started) * 1e-9;
-    out.peakKiB = usage.ru_maxrss;
+    out.peakKiB = child.ru_maxrss;
     return true;
 }
 
