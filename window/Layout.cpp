@@ -43,3 +43,7 @@ WindowPosition keptInside(const MonitorRect& monitor, int x, int y, int windowW,
     return {std::max(monitor.x1, std::min(x, monitor.x2 - windowW)),
             std::max(monitor.y1, std::min(y, monitor.y2 - windowH))};
 }
+
+int maxDisplaySide(int driverMaxSurface) {
+    return driverMaxSurface > 0 ? std::min(kMaxWindowSide, driverMaxSurface) : kMaxWindowSide;
+}

@@ -42,3 +42,13 @@ WindowPosition centredOn(const MonitorRect& monitor, int windowW, int windowH);
 // The nearest position at which the window lies wholly on the monitor (its corner when the
 // window is larger); a window already inside keeps its position.
 WindowPosition keptInside(const MonitorRect& monitor, int x, int y, int windowW, int windowH);
+
+// X11 carries window sizes in 16 bits; a larger request is a protocol error that ends the
+// process from inside the library, so no display side may pass this.
+constexpr int kMaxWindowSide = 32767;
+
+// The largest display side that can be created and drawn whole: the window system's limit,
+// lowered to the graphics driver's largest surface when that is known (positive).
+int maxDisplaySide(int driverMaxSurface);
+
+inline bool sideWithin(int w, int h, int limit) { return w <= limit && h <= limit; }

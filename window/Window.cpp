@@ -10,6 +10,25 @@
 
 #include "app/Log.h"
 
+namespace {
+
+void logTooLarge(int w, int h, int limit) {
+    log(std::to_string(w) + " x " + std::to_string(h) + " is larger than the display limit of " +
+        std::to_string(limit) + " pixels a side\n");
+}
+
+std::vector<MonitorRect> allMonitors() {
+    std::vector<MonitorRect> monitors;
+    for (int i = 0; i < al_get_num_video_adapters(); ++i) {
+        MonitorRect rect{};  // a failed query leaves an empty rectangle that never matches
+        al_get_monitor_info(i, &rect);
+        monitors.push_back(rect);
+    }
+    return monitors;
+}
+
+}  // namespace
+
 Window::Window(std::string title_, int screenW_, int screenH_, int zoom_, bool fullscreen_,
                int monitor_)
     : title(std::move(title_)),
@@ -64,6 +83,11 @@ int Window::init() {
         al_set_new_window_position(at.x, at.y);
     }
 
+    if (!sideWithin(displayW, displayH, kMaxWindowSide)) {
+        log("failed to create display!\n");
+        logTooLarge(displayW, displayH, kMaxWindowSide);
+        return -1;
+    }
     display = al_create_display(displayW, displayH);
     if (!display) {
         log("failed to create display!\n");
@@ -71,12 +95,10 @@ int Window::init() {
     }
     // The driver clips drawing beyond its largest surface, so a display past it could never
     // show the whole frame.
-    const int maxSide = al_get_display_option(display, ALLEGRO_MAX_BITMAP_SIZE);
-    if (maxSide > 0 && (displayW > maxSide || displayH > maxSide)) {
+    maxSide = maxDisplaySide(al_get_display_option(display, ALLEGRO_MAX_BITMAP_SIZE));
+    if (!sideWithin(displayW, displayH, maxSide)) {
         log("failed to create display!\n");
-        log(std::to_string(displayW) + " x " + std::to_string(displayH) +
-            " is larger than the graphics driver allows (" + std::to_string(maxSide) +
-            " pixels a side)\n");
+        logTooLarge(displayW, displayH, maxSide);
         return -1;
     }
 
@@ -101,20 +123,6 @@ int Window::init() {
     }
     return 0;
 }
-
-namespace {
-
-std::vector<MonitorRect> allMonitors() {
-    std::vector<MonitorRect> monitors;
-    for (int i = 0; i < al_get_num_video_adapters(); ++i) {
-        MonitorRect rect{};  // a failed query leaves an empty rectangle that never matches
-        al_get_monitor_info(i, &rect);
-        monitors.push_back(rect);
-    }
-    return monitors;
-}
-
-}  // namespace
 
 int Window::currentMonitor() const {
     int x = 0;
@@ -184,6 +192,10 @@ void Window::toggleFullscreen() {
 }
 
 void Window::setZoom(int k) {
+    if (!sideWithin(screenW * k, screenH * k, maxSide)) {
+        logTooLarge(screenW * k, screenH * k, maxSide);
+        return;  // the zoom stays as it was
+    }
     zoom = k;
     al_resize_display(display, screenW * k, screenH * k);
 }

@@ -61,4 +61,5 @@ class Window {
     float offsetY = 0.0f;
     bool fullscreen;
     KeyLatches keys;
+    int maxSide = kMaxWindowSide;
 };

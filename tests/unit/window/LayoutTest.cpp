@@ -138,3 +138,17 @@ TEST(KeptInside, MovesAWindowOnlyAsFarAsItsMonitorNeeds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MaxDisplaySide, TheWindowSystemLimitLoweredByTheDriver) {
+    EXPECT_EQ(maxDisplaySide(16384), 16384);
+    EXPECT_EQ(maxDisplaySide(65536), kMaxWindowSide);
+    EXPECT_EQ(maxDisplaySide(0), kMaxWindowSide);  // unknown
+    EXPECT_EQ(maxDisplaySide(-1), kMaxWindowSide);
+    EXPECT_TRUE(sideWithin(16384, 1, 16384));
+    EXPECT_FALSE(sideWithin(16385, 1, 16384));
+    EXPECT_FALSE(sideWithin(1, 65536, kMaxWindowSide));
+}
+
+}  // namespace
