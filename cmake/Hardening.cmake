@@ -20,9 +20,9 @@ if(TOLVAR_SANITIZE OR TOLVAR_FUZZ)
 
   # Mesa unloads its software driver before the leak check at exit; the driver's own blocks
   # then show up as leaks of "<unknown module>" that no suppression can name. Linking the
-  # driver into the sanitized game keeps it mapped, so its blocks are found from its data
-  # or reported under its name (tests/sanitize/lsan.supp). Without the file, such reports
-  # still fail the run: nothing is hidden.
+  # driver into every sanitized executable (the game, and any that opens a display) keeps it
+  # mapped, so its blocks are found from its data or reported under its name
+  # (tests/sanitize/lsan.supp). Without the file, such reports still fail: nothing is hidden.
   find_file(TOLVAR_MESA_SWRAST swrast_dri.so
     PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/dri /usr/lib/dri NO_DEFAULT_PATH)
   if(TOLVAR_MESA_SWRAST)
@@ -36,7 +36,7 @@ if(TOLVAR_SANITIZE OR TOLVAR_FUZZ)
     set(_tolvar_dri "${CMAKE_BINARY_DIR}/mesa-driver")
     file(MAKE_DIRECTORY "${_tolvar_dri}")
     file(CREATE_LINK "${TOLVAR_MESA_SWRAST}" "${_tolvar_dri}/${_tolvar_soname}" SYMBOLIC)
-    add_link_options("$<$<STREQUAL:$<TARGET_PROPERTY:NAME>,tolvar>:LINKER:--no-as-needed,\
+    add_link_options("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:LINKER:--no-as-needed,\
 ${_tolvar_dri}/${_tolvar_soname},--as-needed,-rpath,${_tolvar_dri}>")
   endif()
 endif()

@@ -7,3 +7,10 @@ scripts/deps.sh test
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVAR_WERROR=ON >/dev/null
 cmake --build build --parallel 2
 ctest --test-dir build --output-on-failure "$@"
+
+# Hardening: static analysis, the tests on a sanitized build, a bounded fuzzing run of the
+# configuration path and a memcheck run. Each installs what it needs and fails on a finding.
+scripts/check-static.sh
+scripts/check-sanitized.sh "$@"
+scripts/check-fuzz.sh
+scripts/check-valgrind.sh

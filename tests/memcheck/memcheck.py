@@ -103,6 +103,9 @@ def run_space(t, xml_path):
     return app, rc, LOG_START + LOG_ERROR + LOG_END, 1
 
 
+SCENARIOS = (("modes", run_modes), ("space", run_space))
+
+
 def frame_text(f):
     fn = f.findtext("fn") or "???"
     where = f.findtext("file")
@@ -162,7 +165,7 @@ def main():
     failed = []
     try:
         x.start()
-        for name, scenario in (("modes", run_modes), ("space", run_space)):
+        for name, scenario in SCENARIOS:
             t = Context(x, exe, scratch, name)
             xml_path = os.path.join(scratch, f"{name}.xml")
             start = time.monotonic()
@@ -197,6 +200,7 @@ def main():
     finally:
         x.stop()
         shutil.rmtree(scratch, ignore_errors=True)
+    print(f"memcheck: {len(SCENARIOS) - len(failed)} passed, {len(failed)} failed")
     return 1 if failed else 0
 
 
