@@ -109,8 +109,11 @@ def main():
         def workers(threads):
             return sum(total for tid, (_, total) in threads.items() if tid != 1)
 
-        print(f"Instructions per frame at zoom {args.zoom} "
-              f"(callgrind, {args.many} minus {args.few} frames):\n")
+        print("# Where a frame's work goes\n")
+        print(f"Produced by `bench/profile.py --zoom {args.zoom}`: instructions per frame counted "
+              f"by callgrind\n({args.many} frames minus {args.few}, so start-up and shutdown "
+              "cancel out), on the end-to-end\nsuite's private X server with Mesa's software "
+              "renderer. Unlike frames per second, these\ncounts repeat from run to run.\n")
         print("| Loop | Main thread | Renderer threads | Total |")
         print("|---|---:|---:|---:|")
         totals = {}

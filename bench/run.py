@@ -91,15 +91,17 @@ def write_markdown(path, table, summary, args):
         "at the same size, in one process. Ratios are the result; frames per second depend on",
         "the machine and are context only.",
         "",
-        f"Machine: {describe_machine()}; Xorg dummy driver (1920x1080 + 1366x768), openbox,",
-        "Mesa's software renderer.",
+        f"Machine: {describe_machine()}.",
+        "Display: Xorg's dummy driver with two monitors (1920x1080 and 1366x768), openbox, Mesa's",
+        "software renderer; logical size and font from the repository's `config.ini`.",
         "",
         *table,
         "",
         *summary,
         "",
-        f"Produced by `bench/run.sh` (`--seconds {args.seconds} --rounds {args.rounds} "
-        f"--startups {args.startups}`).",
+        f"Produced by `bench/run.sh` (benchmark options `--seconds {args.seconds} "
+        f"--rounds {args.rounds} --startups {args.startups}`). Where the shell's extra time "
+        "goes, in instructions per frame: [bench-profile.md](bench-profile.md).",
         "",
     ]
     with open(path, "w") as f:
