@@ -117,6 +117,7 @@ set style histogram clustered gap 1
 set style fill solid 0.85 border -1
 set boxwidth 0.9
 set logscale y
+set ytics (50, 100, 200, 300, 500, 1000, 2000, 3000, 5000, 10000)
 set ylabel 'frames per second (log scale)'
 set grid ytics
 set key top right
