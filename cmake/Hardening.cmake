@@ -7,7 +7,8 @@ if(TOLVAR_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "TOLVAR_FUZZ needs clang: configure with -DCMAKE_CXX_COMPILER=clang++-14")
   endif()
-  # Coverage feedback for the library code; only the fuzz target links libFuzzer's main.
+  # Coverage feedback from the project's own code (Allegro's reader is not instrumented);
+  # only the fuzz target links libFuzzer's main.
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
