@@ -5,6 +5,7 @@
 #include <allegro5/allegro_primitives.h>
 
 #include "app/Log.h"
+#include "game/ConfigFile.h"
 #include "game/Settings.h"
 
 namespace {
@@ -21,10 +22,10 @@ Game::~Game() {
 }
 
 int Game::init() {
-    config = al_load_config_file(kConfigFile);
+    std::string error;
+    config = loadConfigFile(kConfigFile, error);
     if (!config) {
-        log(std::string("cannot read ") + kConfigFile +
-            " in the working directory (missing or unreadable)\n");
+        log(error);
         return 1;
     }
     const SettingsResult read =

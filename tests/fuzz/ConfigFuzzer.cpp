@@ -1,7 +1,7 @@
 // Arbitrary bytes as config.ini, taken through exactly what start-up does with the file:
-// the library's reader (before al_init, as the game does), then readSettings over
-// al_get_config_value. Every input must end in usable values or one clear message;
-// a crash, hang, leak or sanitizer report is a finding.
+// the UTF-8 check and the library's reader (before al_init, as the game does), then readSettings
+// over al_get_config_value. Every input must end in usable values or one clear message; a crash,
+// hang, leak or sanitizer report is a finding.
 #include <allegro5/allegro.h>
 #include <unistd.h>
 
@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "game/ConfigFile.h"
 #include "game/Settings.h"
 
 namespace {
@@ -115,9 +116,20 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     writeConfig(data, size);
-    ALLEGRO_CONFIG* config = al_load_config_file(configPath.c_str());
+    std::string error;
+    ALLEGRO_CONFIG* config = loadConfigFile(configPath.c_str(), error);
     if (!config) {
-        fail("al_load_config_file could not read a file that exists");
+        // Only malformed text may be refused, with one line naming the file.
+        const std::string expected = configPath + ": not UTF-8 text";
+        if (error.compare(0, expected.size(), expected) != 0 || error.back() != '\n' ||
+            error.find('\n') != error.size() - 1) {
+            fail("the file was refused with an unexpected message: " + error);
+        }
+        // Plain ASCII is always well-formed UTF-8.
+        if (std::all_of(data, data + size, [](std::uint8_t b) { return b < 0x80; })) {
+            fail("ASCII text was refused as malformed");
+        }
+        return 0;
     }
     const SettingsResult read = readSettings(
         [config](const char* section, const char* key) {

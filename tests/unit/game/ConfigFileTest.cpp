@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "game/ConfigFile.h"
+
+namespace {
+
+constexpr std::size_t kValid = std::string_view::npos;
+
+TEST(InvalidUtf8At, FindsTheFirstMalformedByte) {
+    using namespace std::string_view_literals;
+    const std::pair<std::string_view, std::size_t> cases[] = {
+        {""sv, kValid},
+        {"title = tolvar\n"sv, kValid},
+        {"a\0b"sv, kValid},              // NUL is a character like any other
+        {"caf\xC3\xA9"sv, kValid},       // U+00E9
+        {"\xE2\x82\xAC"sv, kValid},      // U+20AC
+        {"\xF0\x9F\x8E\xAE"sv, kValid},  // U+1F3AE
+        {"\xF4\x8F\xBF\xBF"sv, kValid},  // U+10FFFF, the last code point
+        {"ab\x80"sv, 2},                 // a lone continuation byte
+        {"\xC3"sv, 0},                   // cut short at the end
+        {"x\xE2\x82"sv, 1},
+        {"\xC3(x"sv, 0},                // a lead byte without its continuation
+        {"\xC0\xAF"sv, 0},              // overlong '/'
+        {"\xE0\x80\xAF"sv, 0},          // overlong, three bytes
+        {"\xF0\x80\x80\xAF"sv, 0},      // overlong, four bytes
+        {"\xED\xA0\x80"sv, 0},          // a surrogate
+        {"[9\xF4\xA4\xAC\x8By]"sv, 2},  // past U+10FFFF: the reader loops on it
+        {"\xF5\x80\x80\x80"sv, 0},
+        {"\xFF"sv, 0},
+        {"ok \xC3\xA9 then \xFE"sv, 11},
+    };
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(invalidUtf8At(text), expected) << "text of " << text.size() << " bytes";
+    }
+}
+
+class LoadConfigFile : public ::testing::Test {
+  protected:
+    std::string path = ::testing::TempDir() + "tolvar-config-test.ini";
+
+    void write(std::string_view bytes) {
+        std::ofstream(path, std::ios::binary)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    void TearDown() override { std::remove(path.c_str()); }
+};
+
+TEST_F(LoadConfigFile, LoadsWellFormedText) {
+    write("title = t\xC3\xA9st\n[Screen]\nzoom = 2\n");
+    std::string error;
+    ALLEGRO_CONFIG* config = loadConfigFile(path.c_str(), error);
+    ASSERT_NE(config, nullptr) << error;
+    EXPECT_STREQ(al_get_config_value(config, "", "title"), "t\xC3\xA9st");
+    EXPECT_STREQ(al_get_config_value(config, "Screen", "zoom"), "2");
+    al_destroy_config(config);
+}
+
+TEST_F(LoadConfigFile, RefusesMalformedTextTheReaderWouldNeverFinish) {
+    write("title = t\n[9\xF4\xA4\xAC\x8By]\nk =\nj = 1\n");
+    std::string error;
+    EXPECT_EQ(loadConfigFile(path.c_str(), error), nullptr);
+    EXPECT_EQ(error, path + ": not UTF-8 text (malformed byte at offset 12)\n");
+}
+
+TEST_F(LoadConfigFile, NamesAMissingFile) {
+    std::string error;
+    EXPECT_EQ(loadConfigFile(path.c_str(), error), nullptr);
+    EXPECT_EQ(error, "cannot read " + path + " in the working directory (missing or unreadable)\n");
+}
+
+}  // namespace
