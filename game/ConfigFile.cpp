@@ -1,53 +1,90 @@
 #include "game/ConfigFile.h"
 
-#include <fstream>
-#include <iterator>
+#include <cstdio>
+
+namespace {
+
+// A lead byte's sequence length (0: not a lead byte) and the range its second byte must fall
+// in, which rules out overlong forms, surrogates and code points past U+10FFFF.
+struct Lead {
+    std::size_t length;
+    unsigned char low;
+    unsigned char high;
+};
+
+Lead leadOf(unsigned char b) {
+    if (b < 0x80) {
+        return {1, 0, 0};
+    }
+    if (b >= 0xC2 && b <= 0xDF) {
+        return {2, 0x80, 0xBF};
+    }
+    if (b >= 0xE0 && b <= 0xEF) {
+        return {3, static_cast<unsigned char>(b == 0xE0 ? 0xA0 : 0x80),
+                static_cast<unsigned char>(b == 0xED ? 0x9F : 0xBF)};
+    }
+    if (b >= 0xF0 && b <= 0xF4) {
+        return {4, static_cast<unsigned char>(b == 0xF0 ? 0x90 : 0x80),
+                static_cast<unsigned char>(b == 0xF4 ? 0x8F : 0xBF)};
+    }
+    return {0, 0, 0};
+}
+
+bool sequenceAt(std::string_view text, std::size_t i, const Lead& lead) {
+    if (lead.length == 0 || i + lead.length > text.size()) {
+        return false;
+    }
+    for (std::size_t k = 1; k < lead.length; ++k) {
+        const auto c = static_cast<unsigned char>(text[i + k]);
+        const unsigned char min = k == 1 ? lead.low : 0x80;
+        const unsigned char max = k == 1 ? lead.high : 0xBF;
+        if (c < min || c > max) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
 
 std::size_t invalidUtf8At(std::string_view text) {
-    const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     std::size_t i = 0;
     while (i < text.size()) {
-        const unsigned char lead = byte(i);
-        std::size_t length = 0;
-        unsigned char low = 0x80;  // allowed range of the second byte
-        unsigned char high = 0xBF;
-        if (lead < 0x80) {
-            length = 1;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            low = lead == 0xE0 ? 0xA0 : 0x80;   // overlong
-            high = lead == 0xED ? 0x9F : 0xBF;  // surrogates
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            low = lead == 0xF0 ? 0x90 : 0x80;   // overlong
-            high = lead == 0xF4 ? 0x8F : 0xBF;  // past U+10FFFF
-        } else {
+        const Lead lead = leadOf(static_cast<unsigned char>(text[i]));
+        if (!sequenceAt(text, i, lead)) {
             return i;
         }
-        if (i + length > text.size()) {
-            return i;
-        }
-        for (std::size_t k = 1; k < length; ++k) {
-            const unsigned char c = byte(i + k);
-            const unsigned char min = k == 1 ? low : 0x80;
-            const unsigned char max = k == 1 ? high : 0xBF;
-            if (c < min || c > max) {
-                return i;
-            }
-        }
-        i += length;
+        i += lead.length;
     }
     return std::string_view::npos;
 }
 
+namespace {
+
+// The whole file, or false when it cannot be opened or read (a directory opens but fails to read).
+bool readWhole(const char* path, std::string& text) {
+    std::FILE* f = std::fopen(path, "rb");
+    if (!f) {
+        return false;
+    }
+    char chunk[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
+        text.append(chunk, got);
+    }
+    const bool ok = std::ferror(f) == 0;
+    std::fclose(f);
+    return ok;
+}
+
+}  // namespace
+
 ALLEGRO_CONFIG* loadConfigFile(const char* path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.is_open() || in.bad()) {
-        error = std::string("cannot read ") + path +
-                " in the working directory (missing or unreadable)\n";
+    const std::string unreadable =
+        std::string("cannot read ") + path + " in the working directory (missing or unreadable)\n";
+    std::string text;
+    if (!readWhole(path, text)) {
+        error = unreadable;
         return nullptr;
     }
     const std::size_t bad = invalidUtf8At(text);
@@ -58,8 +95,7 @@ ALLEGRO_CONFIG* loadConfigFile(const char* path, std::string& error) {
     }
     ALLEGRO_CONFIG* config = al_load_config_file(path);
     if (!config) {
-        error = std::string("cannot read ") + path +
-                " in the working directory (missing or unreadable)\n";
+        error = unreadable;
     }
     return config;
 }

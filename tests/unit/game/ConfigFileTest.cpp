@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -71,6 +73,15 @@ TEST_F(LoadConfigFile, NamesAMissingFile) {
     std::string error;
     EXPECT_EQ(loadConfigFile(path.c_str(), error), nullptr);
     EXPECT_EQ(error, "cannot read " + path + " in the working directory (missing or unreadable)\n");
+}
+
+TEST_F(LoadConfigFile, NamesADirectoryInItsPlace) {
+    const std::string dir = ::testing::TempDir() + "tolvar-config-dir.ini";
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    std::string error;
+    EXPECT_EQ(loadConfigFile(dir.c_str(), error), nullptr);
+    EXPECT_EQ(error, "cannot read " + dir + " in the working directory (missing or unreadable)\n");
+    rmdir(dir.c_str());
 }
 
 }  // namespace
