@@ -29,6 +29,14 @@ def _check_fullscreen_image(app, monitor, W, H, scale, offset):
                           expected_overlay(monitor, (mon.x, mon.y), (mon.w, mon.h), W))
 
 
+def _leave_fullscreen(app, monitor, W, H, zoom):
+    """Alt+Enter back to the window: zoom x the logical size, on the same monitor, image whole."""
+    app.press("alt", "Return")
+    geo = app.wait_windowed(W * zoom, H * zoom)
+    check(inside(geo, MONITOR_RECTS[monitor]), f"window {tuple(geo)} came back off monitor {monitor}")
+    app.wait_image(geo, zoom, (W, H))
+
+
 @case("fullscreen")
 def alt_enter_on_each_monitor(t):
     """Alt+Enter covers the window's monitor and shows the buffer at the largest whole
@@ -40,11 +48,7 @@ def alt_enter_on_each_monitor(t):
             app.press("alt", "Return")
             app.wait_fullscreen(monitor)
             _check_fullscreen_image(app, monitor, W, H, scale, offset)
-            app.press("alt", "Return")
-            geo = app.wait_windowed(W * zoom, H * zoom)
-            check(inside(geo, MONITOR_RECTS[monitor]),
-                  f"window {tuple(geo)} came back off monitor {monitor}")
-            app.wait_image(geo, zoom, (W, H))
+            _leave_fullscreen(app, monitor, W, H, zoom)
             check(app.quit() == 0, f"exit status {app.rc}")
 
 
@@ -97,11 +101,7 @@ def starts_fullscreen_from_config(t):
             app.window()
             app.wait_fullscreen(monitor)
             _check_fullscreen_image(app, monitor, W, H, scale, offset)
-            app.press("alt", "Return")
-            geo = app.wait_windowed(W * zoom, H * zoom)
-            check(inside(geo, MONITOR_RECTS[monitor]),
-                  f"window {tuple(geo)} not on monitor {monitor}")
-            app.wait_image(geo, zoom, (W, H))
+            _leave_fullscreen(app, monitor, W, H, zoom)
             app.press("alt", "Return")
             app.wait_fullscreen(monitor)
             _check_fullscreen_image(app, monitor, W, H, scale, offset)

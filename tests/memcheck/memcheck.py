@@ -48,24 +48,26 @@ def press_until(app, keys, what, seen, deadline=STEP):
     released and tried again after a pause as long as the wait: the game may have missed
     the release of the step before (a key re-arms only in a frame that sees it up)."""
     end = time.monotonic() + deadline
-    wait = 10.0
-    while True:
-        app.keydown(*keys)
-        try:
-            until = min(end, time.monotonic() + wait)
-            while time.monotonic() < until:
-                app.alive()
-                if seen():
-                    return
-                time.sleep(0.2)
-        finally:
-            app.keyup(*reversed(keys))
+
+    def watched(wait):
         until = min(end, time.monotonic() + wait)
         while time.monotonic() < until:
             app.alive()
             if seen():
-                return
+                return True
             time.sleep(0.2)
+        return False
+
+    wait = 10.0
+    while True:
+        app.keydown(*keys)
+        try:
+            if watched(wait):
+                return
+        finally:
+            app.keyup(*reversed(keys))
+        if watched(wait):
+            return
         if time.monotonic() >= end:
             raise Failure(f"{what}: nothing seen after {deadline:g} s of pressing "
                           f"{'+'.join(keys)}; state: {app.mode()}")
