@@ -1,4 +1,4 @@
-#include "app/Log.h"
+#include <tolvar/app/Log.h>
 
 #include <cstdio>
 

@@ -1,5 +1,5 @@
-#include "app/Log.h"
-#include "game/Game.h"
+#include <tolvar/app/Log.h>
+#include <tolvar/game/Game.h>
 
 int main() {
     // A local, not a static: its font, bitmap and display must be gone before the

@@ -9,6 +9,8 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <tolvar/game/Game.h>
+#include <tolvar/window/Layout.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,9 +22,6 @@
 #include <ctime>
 #include <string>
 #include <vector>
-
-#include "game/Game.h"
-#include "window/Layout.h"
 
 namespace {
 

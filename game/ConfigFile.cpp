@@ -1,4 +1,4 @@
-#include "game/ConfigFile.h"
+#include <tolvar/game/ConfigFile.h>
 
 #include <cstdio>
 

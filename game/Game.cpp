@@ -1,12 +1,10 @@
 // al_clear_keyboard_state is only declared for the library's unstable API.
 #define ALLEGRO_UNSTABLE
-#include "game/Game.h"
-
 #include <allegro5/allegro_primitives.h>
-
-#include "app/Log.h"
-#include "game/ConfigFile.h"
-#include "game/Settings.h"
+#include <tolvar/app/Log.h>
+#include <tolvar/game/ConfigFile.h>
+#include <tolvar/game/Game.h>
+#include <tolvar/game/Settings.h>
 
 namespace {
 const char* const kConfigFile = "config.ini";

@@ -2,11 +2,10 @@
 
 #include <allegro5/allegro.h>
 #include <allegro5/allegro_font.h>
+#include <tolvar/game/TolvarGame.h>
+#include <tolvar/window/Window.h>
 
 #include <memory>
-
-#include "game/TolvarGame.h"
-#include "window/Window.h"
 
 // The test scene: reads config.ini, opens the window, and draws a frame that
 // shows where the window stands and which keys switch the display mode.

@@ -1,4 +1,4 @@
-#include "game/Settings.h"
+#include <tolvar/game/Settings.h>
 
 #include <cctype>
 #include <climits>

@@ -1,6 +1,5 @@
-#include "game/TolvarGame.h"
-
-#include "app/Log.h"
+#include <tolvar/app/Log.h>
+#include <tolvar/game/TolvarGame.h>
 
 TolvarGame::TolvarGame() { log("+ TolvarGame ! \n"); }
 

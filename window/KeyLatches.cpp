@@ -1,4 +1,4 @@
-#include "window/KeyLatches.h"
+#include <tolvar/window/KeyLatches.h>
 
 #include <cstddef>
 

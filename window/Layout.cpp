@@ -1,4 +1,4 @@
-#include "window/Layout.h"
+#include <tolvar/window/Layout.h>
 
 #include <algorithm>
 

@@ -1,14 +1,12 @@
-#include "window/Window.h"
-
 #include <allegro5/allegro_font.h>
 #include <allegro5/allegro_image.h>
 #include <allegro5/allegro_primitives.h>
 #include <allegro5/allegro_ttf.h>
+#include <tolvar/app/Log.h>
+#include <tolvar/window/Window.h>
 
 #include <utility>
 #include <vector>
-
-#include "app/Log.h"
 
 namespace {
 

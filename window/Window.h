@@ -1,11 +1,10 @@
 #pragma once
 
 #include <allegro5/allegro.h>
+#include <tolvar/window/KeyLatches.h>
+#include <tolvar/window/Layout.h>
 
 #include <string>
-
-#include "window/KeyLatches.h"
-#include "window/Layout.h"
 
 using KeyboardState = ALLEGRO_KEYBOARD_STATE;
 

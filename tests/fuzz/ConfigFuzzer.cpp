@@ -3,6 +3,8 @@
 // over al_get_config_value. Every input must end in usable values or one clear message; a crash,
 // hang, leak or sanitizer report is a finding.
 #include <allegro5/allegro.h>
+#include <tolvar/game/ConfigFile.h>
+#include <tolvar/game/Settings.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,9 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-
-#include "game/ConfigFile.h"
-#include "game/Settings.h"
 
 namespace {
 

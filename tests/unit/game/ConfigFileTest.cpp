@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <tolvar/game/ConfigFile.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <string_view>
-
-#include "game/ConfigFile.h"
 
 namespace {
 

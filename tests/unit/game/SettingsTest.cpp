@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
+#include <tolvar/game/Settings.h>
 
 #include <climits>
 #include <map>
 #include <string>
 #include <utility>
-
-#include "game/Settings.h"
 
 namespace {
 

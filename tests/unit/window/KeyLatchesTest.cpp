@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
+#include <tolvar/window/KeyLatches.h>
 
 #include <string>
 #include <vector>
-
-#include "window/KeyLatches.h"
 
 namespace {
 

@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
+#include <tolvar/window/Layout.h>
 
 #include <vector>
-
-#include "window/Layout.h"
 
 namespace {
 
