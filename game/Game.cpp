@@ -65,6 +65,11 @@ int Game::done() {
 }
 
 int Game::update() {
+    window->pollEvents();
+    // The window manager's close ends the game as Escape does.
+    if (window->closeRequested()) {
+        quit = true;
+    }
     al_get_keyboard_state(&keyboard);
     // The library keeps a key down that was released while another window had the focus;
     // while the snapshot is not ours, forget every key so none stays stuck when focus returns.
@@ -95,7 +100,7 @@ int Game::draw() {
     ALLEGRO_DISPLAY* display = window->getDisplay();
     int x = 0;
     int y = 0;
-    al_get_window_position(display, &x, &y);
+    window->windowPosition(x, y);
     const int w = al_get_display_width(display);
     const int h = al_get_display_height(display);
     const int m = window->currentMonitor();

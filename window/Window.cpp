@@ -3,6 +3,7 @@
 #include <allegro5/allegro_primitives.h>
 #include <allegro5/allegro_ttf.h>
 #include <tolvar/app/Log.h>
+#include <tolvar/window/Monitors.h>
 #include <tolvar/window/Window.h>
 
 #include <utility>
@@ -15,7 +16,9 @@ void logTooLarge(int w, int h, int limit) {
         std::to_string(limit) + " pixels a side\n");
 }
 
-std::vector<MonitorRect> allMonitors() {
+// The library's adapters. Read only at start: on Allegro 5.2.8 to 5.2.10 asking for a monitor
+// that has been switched off since crashes, and the list never learns of one plugged in.
+std::vector<MonitorRect> libraryMonitors() {
     std::vector<MonitorRect> monitors;
     for (int i = 0; i < al_get_num_video_adapters(); ++i) {
         MonitorRect rect{};  // a failed query leaves an empty rectangle that never matches
@@ -41,6 +44,7 @@ Window::Window(std::string title_, int screenW_, int screenH_, int zoom_, bool f
 }
 
 Window::~Window() {
+    al_destroy_event_queue(events);
     al_destroy_bitmap(buffer);
     al_destroy_display(display);
     log("- Window ! \n");
@@ -69,15 +73,28 @@ int Window::init() {
             " found), using monitor " + std::to_string(adapter) + "\n");
         monitor = adapter;
     }
-    al_set_new_display_adapter(monitor);
+    const std::vector<MonitorRect> atStart = libraryMonitors();
+    if (desktop.open()) {
+        monitorOrder = adapterOrder(atStart, desktop.monitors());
+        monitors = rectsOf(numberedMonitors(monitorOrder, desktop.monitors()));
+    } else {
+        monitors = atStart;  // no RandR 1.5: the library's list is the best there is
+    }
+
+    const int createdOn = displayAdapter(al_get_allegro_version(), monitor);
+    al_set_new_display_adapter(createdOn);
 
     // On X11 the adapter alone does not place the window: the window manager would put it
-    // wherever it likes. The position is taken relative to the chosen adapter's corner.
+    // wherever it likes. The library takes the position relative to the adapter's corner.
     const int displayW = zoom * screenW;
     const int displayH = zoom * screenH;
-    MonitorRect rect{};
-    if (monitor >= 0 && al_get_monitor_info(monitor, &rect)) {
-        const WindowPosition at = centredOn(rect, displayW, displayH);
+    const auto known = [&atStart](int i) {
+        return i >= 0 && static_cast<std::size_t>(i) < atStart.size();
+    };
+    if (known(monitor) && known(createdOn)) {
+        const WindowPosition at =
+            centredFrom(atStart[static_cast<std::size_t>(createdOn)],
+                        atStart[static_cast<std::size_t>(monitor)], displayW, displayH);
         al_set_new_window_position(at.x, at.y);
     }
 
@@ -113,6 +130,13 @@ int Window::init() {
     }
 
     al_set_window_title(display, title.c_str());
+    desktop.track(display);
+
+    // Only the close button is read from the display's events; the keyboard stays polled.
+    events = al_create_event_queue();
+    if (events) {
+        al_register_event_source(events, al_get_display_event_source(display));
+    }
 
     // Starting full-screen runs the real switch once, so the layout exists before the first frame.
     if (fullscreen) {
@@ -122,11 +146,60 @@ int Window::init() {
     return 0;
 }
 
+void Window::pollEvents() {
+    const X11Desktop::Changes changed = desktop.poll();
+    if (changed.monitors) {
+        rememberMonitors(monitorOrder, desktop.monitors());
+        monitors = rectsOf(numberedMonitors(monitorOrder, desktop.monitors()));
+    }
+    // A full-screen window the window manager has moved to another monitor (its own gone, or
+    // resized) is laid out for the monitor it now covers.
+    if (fullscreen && (changed.monitors || changed.window)) {
+        monitor = currentMonitor();
+        computeLayout();
+    }
+
+    ALLEGRO_EVENT event;
+    while (events && al_get_next_event(events, &event)) {
+        if (event.type == ALLEGRO_EVENT_DISPLAY_CLOSE) {
+            closeAsked = true;
+        }
+    }
+}
+
+void Window::windowPosition(int& x, int& y) const {
+    x = 0;
+    y = 0;
+    if (!desktop.windowPosition(x, y)) {
+        al_get_window_position(display, &x, &y);
+    }
+}
+
 int Window::currentMonitor() const {
     int x = 0;
     int y = 0;
-    al_get_window_position(display, &x, &y);
-    return monitorAt(allMonitors(), x, y);
+    windowPosition(x, y);
+    return monitorAt(monitors, x, y);
+}
+
+MonitorRect Window::monitorRect(int index) const {
+    if (index >= 0 && static_cast<std::size_t>(index) < monitors.size()) {
+        return monitors[static_cast<std::size_t>(index)];
+    }
+    return MonitorRect{};  // no monitor at all: scale 0, nothing shown until one comes
+}
+
+void Window::computeLayout() {
+    const FullscreenLayout l = fullscreenLayout(monitorRect(monitor), screenW, screenH);
+    monitorW = l.monitorW;
+    monitorH = l.monitorH;
+    scaleX = l.scaleX;
+    scaleY = l.scaleY;
+    scale = l.scale;
+    scaledW = l.scaledW;
+    scaledH = l.scaledH;
+    offsetX = l.offsetX;
+    offsetY = l.offsetY;
 }
 
 void Window::handleKeys(KeyboardState state) {
@@ -145,20 +218,8 @@ void Window::handleKeys(KeyboardState state) {
 void Window::toggleFullscreen() {
     al_reset_new_display_options();
     monitor = currentMonitor();
-    al_set_new_display_adapter(monitor);
-
-    MonitorRect rect{};
-    al_get_monitor_info(monitor, &rect);
-    const FullscreenLayout l = fullscreenLayout(rect, screenW, screenH);
-    monitorW = l.monitorW;
-    monitorH = l.monitorH;
-    scaleX = l.scaleX;
-    scaleY = l.scaleY;
-    scale = l.scale;
-    scaledW = l.scaledW;
-    scaledH = l.scaledH;
-    offsetX = l.offsetX;
-    offsetY = l.offsetY;
+    al_set_new_display_adapter(displayAdapter(al_get_allegro_version(), monitor));
+    computeLayout();
 
     if (fullscreen) {
         // The WINDOWED flag is refused by this library version; kept for versions that honour it.
@@ -177,10 +238,11 @@ void Window::toggleFullscreen() {
         // computed for leaves no doubt.
         int x = 0;
         int y = 0;
-        al_get_window_position(display, &x, &y);
+        windowPosition(x, y);
         const WindowPosition inside =
-            keptInside(rect, x, y, al_get_display_width(display), al_get_display_height(display));
-        if (inside.x != x || inside.y != y) {
+            keptInside(monitorRect(monitor), x, y, al_get_display_width(display),
+                       al_get_display_height(display));
+        if (!monitors.empty() && (inside.x != x || inside.y != y)) {
             al_set_window_position(display, inside.x, inside.y);
         }
         al_set_display_flag(display, ALLEGRO_WINDOWED, false);

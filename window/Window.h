@@ -3,8 +3,10 @@
 #include <allegro5/allegro.h>
 #include <tolvar/window/KeyLatches.h>
 #include <tolvar/window/Layout.h>
+#include <tolvar/window/X11Desktop.h>
 
 #include <string>
+#include <vector>
 
 using KeyboardState = ALLEGRO_KEYBOARD_STATE;
 
@@ -26,7 +28,15 @@ class Window {
     // True once display and buffer exist; nothing may be drawn or presented before.
     bool ready() const { return display != nullptr && buffer != nullptr; }
 
+    // Takes in, without waiting, what happened since the last pass: monitors switched on, off
+    // or moved, the window moved, the close button. Call once per pass.
+    void pollEvents();
+    // True once the window manager's close (button, Alt+F4) was asked for.
+    bool closeRequested() const { return closeAsked; }
+
     int currentMonitor() const;
+    // The client area's top-left corner in desktop pixels, as the window stands now.
+    void windowPosition(int& x, int& y) const;
     void handleKeys(KeyboardState state);
     void toggleFullscreen();
     void setZoom(int k);
@@ -41,6 +51,9 @@ class Window {
     bool isFullscreen() const { return fullscreen; }
 
   private:
+    MonitorRect monitorRect(int index) const;
+    void computeLayout();
+
     std::string title;
     int screenW;
     int screenH;
@@ -61,4 +74,10 @@ class Window {
     bool fullscreen;
     KeyLatches keys;
     int maxSide = kMaxWindowSide;
+    // The desktop's monitors now, numbered; the library's own list is read once at start.
+    X11Desktop desktop;
+    std::vector<unsigned long> monitorOrder;
+    std::vector<MonitorRect> monitors;
+    ALLEGRO_EVENT_QUEUE* events = nullptr;
+    bool closeAsked = false;
 };

@@ -379,10 +379,13 @@ class Context:
     """What one case works with: the X server, the program, a scratch directory, and
     the screenshots and programs to keep for the report when it fails."""
 
-    def __init__(self, x, exe, scratch, name):
+    def __init__(self, x, exe, scratch, name, allegro="5.2.11"):
         self.x = x
         self.exe = exe
         self.name = name
+        # The Allegro the program was built with; some library faults depend on it.
+        self.allegro_text = allegro
+        self.allegro_version = tuple(int(v) for v in allegro.split(".")[:3])
         self.dir = os.path.join(scratch, name)
         os.makedirs(self.dir)
         self.apps = []

@@ -47,12 +47,12 @@ def select(groups, pattern):
     return chosen
 
 
-def run_cases(x, exe, chosen, results, scratch):
+def run_cases(x, exe, chosen, results, scratch, allegro):
     failed = []
     for group, name, fn in chosen:
         dest = os.path.join(results, group, name)
         shutil.rmtree(dest, ignore_errors=True)
-        t = Context(x, exe, scratch, f"{group}.{name}")
+        t = Context(x, exe, scratch, f"{group}.{name}", allegro)
         start = time.monotonic()
         error = None
         try:
@@ -88,6 +88,8 @@ def main():
                     help="where a failed case leaves its evidence (default: build/e2e-results)")
     ap.add_argument("--group", action="append", default=[], help="run only this group (repeatable)")
     ap.add_argument("-k", dest="pattern", help="run only cases whose name contains this text")
+    ap.add_argument("--allegro", default="5.2.11", metavar="VERSION",
+                    help="the Allegro version the program uses (default: 5.2.11)")
     ap.add_argument("--list", action="store_true", help="list the groups and cases, run nothing")
     ap.add_argument("--readme-shots", metavar="DIR", help="take the README screenshots into DIR")
     args = ap.parse_args()
@@ -130,7 +132,7 @@ def main():
             finally:
                 t.cleanup()
             return 0
-        failed = run_cases(x, exe, chosen, os.path.abspath(args.results), scratch)
+        failed = run_cases(x, exe, chosen, os.path.abspath(args.results), scratch, args.allegro)
     except XError as e:
         print(f"e2e: cannot run: {e}")
         return 2

@@ -31,6 +31,7 @@ TOOLS = {
     "xmodmap": "x11-xserver-utils",
     "xwd": "x11-apps",
     "xlogo": "x11-apps",
+    "wmctrl": "wmctrl",
     "stdbuf": "coreutils",
 }
 
@@ -174,7 +175,7 @@ class XServer:
             f.write(XORG_CONF)
         try:
             self._start_xorg(conf)
-            self._add_second_monitor()
+            self.lay_out_monitors()
             self._start_wm()
         except BaseException:
             self.stop()
@@ -225,14 +226,26 @@ class XServer:
                     chunks.append("".join(f.readlines()[-lines:]))
         return "\n".join(chunks)
 
-    def _add_second_monitor(self):
+    def lay_out_monitors(self):
+        """Both monitors on, side by side, as at start; also after a case switched one off."""
         self.run("xrandr", "--output", "DUMMY0", "--mode", "1920x1080", "--pos", "0x0", "--primary")
-        self.run("xrandr", "--addmode", "DUMMY1", "1366x768")
+        if "1366x768" not in self._output_modes("DUMMY1"):
+            self.run("xrandr", "--addmode", "DUMMY1", "1366x768")
         self.run("xrandr", "--output", "DUMMY1", "--mode", "1366x768", "--right-of", "DUMMY0")
         want = [(w, h, x, y) for (x, y, w, h) in MONITORS]
         got = self.monitors_from_xrandr()
         if got != want:
             raise XError(f"xrandr monitors are {got}, wanted {want}")
+
+    def _output_modes(self, output):
+        """The names of the modes an output has, from xrandr's listing."""
+        modes, current = [], None
+        for line in self.run("xrandr", "--query").splitlines():
+            if not line.startswith(" "):
+                current = line.split()[0] if line.strip() else None
+            elif current == output:
+                modes.append(line.split()[0])
+        return modes
 
     def monitors_from_xrandr(self):
         out = self.run("xrandr", "--listmonitors")

@@ -1,0 +1,184 @@
+"""Monitors that come and go while the game runs: switched off under a window or a
+full-screen display, plugged in and used, moved and given another mode; and the window
+manager's close. Each case lays the two monitors out again when it ends."""
+
+import contextlib
+
+from harness import (LOG_END, LOG_START, Rect, case, check, check_log, expected_overlay,
+                     holds, read_overlay, wait_for)
+
+OUTPUTS = ("DUMMY0", "DUMMY1")
+
+
+def _monitors(t):
+    """The desktop's active monitors as rectangles, in xrandr's (x, y) order."""
+    return [Rect(x, y, w, h) for (w, h, x, y) in t.x.monitors_from_xrandr()]
+
+
+def _xrandr(t, *args, want):
+    """Runs xrandr and waits until the active monitors are `want`."""
+    t.x.run("xrandr", *args)
+    return wait_for(f"the monitors {want}", lambda: _monitors(t), lambda m: m == want, timeout=10)
+
+
+@contextlib.contextmanager
+def _restored_monitors(t):
+    try:
+        yield
+    finally:
+        t.x.lay_out_monitors()
+
+
+def _off(t, output):
+    keep = [m for m, o in zip(_monitors(t), OUTPUTS) if o != output]
+    return _xrandr(t, "--output", output, "--off", want=keep)
+
+
+def _known_library_fault(t, output):
+    """Allegro 5.2.8 to 5.2.10 crash inside the library when the monitor the display was
+    created on is switched off; the game creates it on adapter 0 there, so only DUMMY0."""
+    return output == "DUMMY0" and t.allegro_version < (5, 2, 11)
+
+
+def _layout(mon, W, H):
+    scale = min(mon.w // W, mon.h // H)
+    return scale, Rect(mon.x + (mon.w - W * scale) // 2, mon.y + (mon.h - H * scale) // 2,
+                       W * scale, H * scale)
+
+
+def _fullscreen_on(app, monitors, index, W=320, H=240):
+    """Alt+Enter: the window covers monitor `index` of `monitors`, the buffer shows at the
+    largest whole scale that fits it, centred, and the overlay names that monitor."""
+    mon = monitors[index]
+    app.press("alt", "Return")
+    wait_for(f"full-screen on {tuple(mon)}", app.mode, lambda m: m[0] and m[1] == mon,
+             alive=app.alive)
+    scale, at = _layout(mon, W, H)
+    app.wait_image(at, scale, (W, H), expected_overlay(index, (mon.x, mon.y), (mon.w, mon.h), W))
+
+
+def _monitor_at(monitors, x, y):
+    return next((i for i, m in enumerate(monitors)
+                 if m.x <= x < m.x + m.w and m.y <= y < m.y + m.h), 0)
+
+
+def _windowed_overlay(app, monitors, zoom=2, W=320):
+    """The overlay of a window names the monitor under its corner and the place where the
+    window now stands, also after the window manager moved it by itself; returns the
+    monitor named."""
+    def probe():
+        geo = app.geometry()
+        index = _monitor_at(monitors, geo.x, geo.y)
+        want = expected_overlay(index, (geo.x, geo.y), (geo.w, geo.h), W)
+        shot = app.shot()
+        got = shot and read_overlay(shot, (geo.x, geo.y), zoom, W, 240)
+        return index, want, got
+    index, _, _ = wait_for("the overlay to read the window's monitor and place", probe,
+                           lambda seen: seen[1] == seen[2], interval=0.1, alive=app.alive)
+    return index
+
+
+@case("monitors")
+def monitor_off_under_window(t):
+    """The monitor under the window is switched off: the game goes on wherever the window
+    manager puts the window (openbox leaves part of it on the screen left), and Alt+Enter
+    covers the monitor left."""
+    for monitor, output in ((1, "DUMMY1"), (0, "DUMMY0")):
+        with t.row(f"{output} off under a window on monitor {monitor}"), _restored_monitors(t):
+            if _known_library_fault(t, output):
+                print(f"    known library fault: Allegro {t.allegro_text} crashes when the "
+                      f"display's own monitor goes; row skipped", flush=True)
+                continue
+            app = t.run({"Screen.monitor": str(monitor)}, font="bitmap")
+            app.window()
+            left = _off(t, output)
+            holds("the game running", app.geometry, bool, alive=app.alive)
+            _fullscreen_on(app, left, 0)
+            check(app.quit() == 0, f"exit status {app.rc}")
+
+
+@case("monitors")
+def monitor_off_under_fullscreen(t):
+    """The monitor a full-screen window covers is switched off: the game goes on, the next
+    Alt+Enter gives a window back, and the one after covers the monitor left."""
+    for monitor, output in ((1, "DUMMY1"), (0, "DUMMY0")):
+        with t.row(f"{output} off under full-screen on monitor {monitor}"), \
+                _restored_monitors(t):
+            if _known_library_fault(t, output):
+                print(f"    known library fault: Allegro {t.allegro_text} crashes when the "
+                      f"display's own monitor goes; row skipped", flush=True)
+                continue
+            app = t.run({"Screen.monitor": str(monitor)}, font="bitmap")
+            app.window()
+            _fullscreen_on(app, _monitors(t), monitor)
+            left = _off(t, output)
+            app.press("alt", "Return")
+            geo = app.wait_windowed(640, 480)
+            _fullscreen_on(app, left, 0)
+            check(app.quit() == 0, f"exit status {app.rc} after {tuple(geo)}")
+
+
+@case("monitors")
+def monitor_plugged_in(t):
+    """A monitor switched on while the game runs is used: the window moved onto it names it,
+    and Alt+Enter covers it at the largest whole scale that fits it, centred."""
+    with _restored_monitors(t):
+        _off(t, "DUMMY1")
+        app = t.run({"Screen.monitor": "0"}, font="bitmap")
+        app.window()
+        both = _xrandr(t, "--output", "DUMMY1", "--mode", "1366x768", "--right-of", "DUMMY0",
+                       want=[Rect(0, 0, 1920, 1080), Rect(1920, 0, 1366, 768)])
+        app.move(2100, 100)
+        check(_windowed_overlay(app, both) == 1, "the overlay does not name monitor 1")
+        _fullscreen_on(app, both, 1)
+        check(app.quit() == 0, f"exit status {app.rc}")
+
+
+@case("monitors")
+def monitors_moved_and_resized(t):
+    """Monitor 0 gets a smaller mode and monitor 1 moves beside it: the overlay and the
+    full-screen layout use the new rectangles on both."""
+    with _restored_monitors(t):
+        app = t.run({"Screen.monitor": "1"}, font="bitmap")
+        app.window()
+        now = [Rect(0, 0, 1366, 768), Rect(1366, 0, 1366, 768)]
+        t.x.run("xrandr", "--output", "DUMMY0", "--mode", "1366x768")
+        _xrandr(t, "--output", "DUMMY1", "--pos", "1366x0", want=now)
+        for index, corner in ((1, (1500, 100)), (0, (200, 100))):
+            app.move(*corner)
+            check(_windowed_overlay(app, now) == index, f"the overlay does not name {index}")
+            _fullscreen_on(app, now, index)
+            app.press("alt", "Return")
+            app.wait_windowed(640, 480)
+        check(app.quit() == 0, f"exit status {app.rc}")
+
+
+@case("monitors")
+def window_manager_moves_window(t):
+    """A zoom whose window does not fit where it stands makes the window manager move it by
+    itself; the overlay and the monitor follow, with no move of the player's."""
+    app = t.run({"Screen.monitor": "0"}, font="bitmap")
+    app.window()
+    monitors = _monitors(t)
+    app.move(1000, 500)
+    app.press("alt", "3")
+    geo = app.wait_windowed(960, 720)
+    check((geo.x, geo.y) != (1000, 500), f"the window manager left the window at {tuple(geo)}")
+    _windowed_overlay(app, monitors, zoom=3)
+    check(app.quit() == 0, f"exit status {app.rc}")
+
+
+@case("monitors")
+def close_button(t):
+    """The window manager's close (its button, Alt+F4) ends the game as Escape does:
+    the whole lifecycle in the log, exit status 0, windowed and full-screen."""
+    for fullscreen in (False, True):
+        with t.row("full-screen" if fullscreen else "windowed"):
+            app = t.run({"Screen.fullscreen": str(int(fullscreen))}, font="bitmap")
+            app.window()
+            if fullscreen:
+                wait_for("full-screen", app.fullscreen_state, alive=app.alive)
+            t.x.run("wmctrl", "-i", "-c", app.wid)
+            check(app.wait_exit(what="after the window manager's close") == 0,
+                  f"exit status {app.rc}")
+            check_log(app, LOG_START + LOG_END)

@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+#include <tolvar/window/Layout.h>
+#include <tolvar/window/Monitors.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+MonitorRect rect(int x1, int y1, int x2, int y2) {
+    MonitorRect r{};
+    r.x1 = x1;
+    r.y1 = y1;
+    r.x2 = x2;
+    r.y2 = y2;
+    return r;
+}
+
+// Two outputs side by side as the test desktop has them; ids stand for the outputs' names.
+const unsigned long kLeft = 101;
+const unsigned long kRight = 102;
+const unsigned long kThird = 103;
+const MonitorRect kBig = rect(0, 0, 1920, 1080);
+const MonitorRect kSmall = rect(1920, 0, 3286, 768);
+
+std::vector<unsigned long> ids(const std::vector<DesktopMonitor>& monitors) {
+    std::vector<unsigned long> out;
+    for (const DesktopMonitor& m : monitors) {
+        out.push_back(m.id);
+    }
+    return out;
+}
+
+TEST(AdapterOrder, NumbersMonitorsAsTheLibrarysAdaptersAtStart) {
+    struct Case {
+        std::string what;
+        std::vector<MonitorRect> adapters;
+        std::vector<DesktopMonitor> desktop;
+        std::vector<unsigned long> order;
+    };
+    const Case cases[] = {
+        {"same order", {kBig, kSmall}, {{kLeft, kBig}, {kRight, kSmall}}, {kLeft, kRight}},
+        // The server lists the primary monitor first; the library goes by its CRTCs.
+        {"primary listed first",
+         {kBig, kSmall},
+         {{kRight, kSmall}, {kLeft, kBig}},
+         {kLeft, kRight}},
+        {"monitor the library does not list follows",
+         {kBig},
+         {{kRight, kSmall}, {kLeft, kBig}},
+         {kLeft, kRight}},
+        {"two monitors of one rectangle each take one adapter",
+         {kBig, kBig},
+         {{kLeft, kBig}, {kRight, kBig}},
+         {kLeft, kRight}},
+        {"adapter with no monitor is skipped",
+         {rect(0, 0, 800, 600), kBig},
+         {{kLeft, kBig}},
+         {kLeft}},
+        {"no RandR monitors", {kBig}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(adapterOrder(c.adapters, c.desktop), c.order) << c.what;
+    }
+}
+
+// The desktop changes step by step while the game runs; after each step the game numbers the
+// monitors, finds the one under the window's corner and lays the screen out for it.
+TEST(NumberedMonitors, FollowTheDesktopThroughChanges) {
+    struct Step {
+        std::string what;
+        std::vector<DesktopMonitor> desktop;
+        std::vector<unsigned long> numbered;
+        int cornerX, cornerY;
+        int monitor;
+        int scale;
+        float offsetX, offsetY;
+    };
+    const Step steps[] = {
+        {"start", {{kLeft, kBig}, {kRight, kSmall}}, {kLeft, kRight}, 2100, 100, 1, 3, 203, 24},
+        {"right one switched off", {{kLeft, kBig}}, {kLeft}, 2100, 100, 0, 4, 320, 60},
+        {"left one switched off instead", {{kRight, kSmall}}, {kRight}, 2100, 100, 0, 3, 203, 24},
+        {"right one back, listed first",
+         {{kRight, kSmall}, {kLeft, kBig}},
+         {kLeft, kRight},
+         2100,
+         100,
+         1,
+         3,
+         203,
+         24},
+        {"a third plugged in below",
+         {{kLeft, kBig}, {kThird, rect(0, 1080, 1366, 1848)}, {kRight, kSmall}},
+         {kLeft, kRight, kThird},
+         10,
+         1200,
+         2,
+         3,
+         203,
+         24},
+        {"left one in a smaller mode, right one moved beside it",
+         {{kLeft, rect(0, 0, 1366, 768)}, {kRight, rect(1366, 0, 2732, 768)}},
+         {kLeft, kRight},
+         1500,
+         100,
+         1,
+         3,
+         203,
+         24},
+        {"corner on no monitor",
+         {{kLeft, kBig}, {kRight, kSmall}},
+         {kLeft, kRight},
+         2100,
+         900,
+         0,
+         4,
+         320,
+         60},
+    };
+    std::vector<unsigned long> order = adapterOrder({kBig, kSmall}, steps[0].desktop);
+    for (const Step& s : steps) {
+        rememberMonitors(order, s.desktop);
+        const std::vector<DesktopMonitor> numbered = numberedMonitors(order, s.desktop);
+        EXPECT_EQ(ids(numbered), s.numbered) << s.what;
+        const int m = monitorAt(rectsOf(numbered), s.cornerX, s.cornerY);
+        EXPECT_EQ(m, s.monitor) << s.what;
+        ASSERT_LT(static_cast<std::size_t>(m), numbered.size()) << s.what;
+        const FullscreenLayout l =
+            fullscreenLayout(numbered[static_cast<std::size_t>(m)].rect, 320, 240);
+        EXPECT_EQ(l.scale, s.scale) << s.what;
+        EXPECT_FLOAT_EQ(l.offsetX, s.offsetX) << s.what;
+        EXPECT_FLOAT_EQ(l.offsetY, s.offsetY) << s.what;
+    }
+}
+
+TEST(DisplayAdapter, OlderLibrariesCreateOnAdapterZero) {
+    struct Case {
+        std::uint32_t version;
+        int monitor;
+        int adapter;
+    };
+    const Case cases[] = {
+        {allegroVersion(5, 2, 8, 0), 1, 0},    {allegroVersion(5, 2, 9, 1), 1, 0},
+        {allegroVersion(5, 2, 10, 1), 1, 0},   {allegroVersion(5, 2, 10, 1), -1, 0},
+        {allegroVersion(5, 2, 10, 255), 2, 0}, {allegroVersion(5, 2, 11, 0), 1, 1},
+        {allegroVersion(5, 2, 11, 3), 1, 1},   {allegroVersion(5, 2, 11, 3), -1, -1},
+        {allegroVersion(5, 3, 0, 0), 1, 1},    {allegroVersion(5, 2, 11, 3), 0, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(displayAdapter(c.version, c.monitor), c.adapter)
+            << std::hex << c.version << " monitor " << std::dec << c.monitor;
+    }
+}
+
+TEST(CentredFrom, PositionIsRelativeToTheAdapterCreatedOn) {
+    struct Case {
+        MonitorRect createdOn, target;
+        int w, h;
+        int x, y;
+    };
+    const Case cases[] = {
+        // Created on the monitor itself: centred relative to its own corner.
+        {kSmall, kSmall, 640, 480, 363, 144},
+        // Created on adapter 0, shown on the right-hand monitor.
+        {kBig, kSmall, 640, 480, 1920 + 363, 144},
+        // Adapter 0 not at the desktop's origin, target left of it.
+        {rect(1366, 0, 3286, 1080), rect(0, 0, 1366, 768), 640, 480, -1366 + 363, 144},
+        // Larger than the target: its corner.
+        {kBig, kSmall, 1600, 1200, 1920, 0},
+    };
+    for (const Case& c : cases) {
+        const WindowPosition p = centredFrom(c.createdOn, c.target, c.w, c.h);
+        EXPECT_EQ(p.x, c.x);
+        EXPECT_EQ(p.y, c.y);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,71 @@
+#include <tolvar/window/Monitors.h>
+
+#include <algorithm>
+
+namespace {
+
+bool sameRect(const MonitorRect& a, const MonitorRect& b) {
+    return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
+}
+
+bool contains(const std::vector<unsigned long>& ids, unsigned long id) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+}  // namespace
+
+std::vector<unsigned long> adapterOrder(const std::vector<MonitorRect>& adapters,
+                                        const std::vector<DesktopMonitor>& desktop) {
+    std::vector<unsigned long> order;
+    for (const MonitorRect& adapter : adapters) {
+        for (const DesktopMonitor& m : desktop) {
+            if (sameRect(m.rect, adapter) && !contains(order, m.id)) {
+                order.push_back(m.id);
+                break;
+            }
+        }
+    }
+    rememberMonitors(order, desktop);
+    return order;
+}
+
+void rememberMonitors(std::vector<unsigned long>& order,
+                      const std::vector<DesktopMonitor>& desktop) {
+    for (const DesktopMonitor& m : desktop) {
+        if (!contains(order, m.id)) {
+            order.push_back(m.id);
+        }
+    }
+}
+
+std::vector<DesktopMonitor> numberedMonitors(const std::vector<unsigned long>& order,
+                                             const std::vector<DesktopMonitor>& desktop) {
+    std::vector<DesktopMonitor> numbered;
+    for (unsigned long id : order) {
+        for (const DesktopMonitor& m : desktop) {
+            if (m.id == id) {
+                numbered.push_back(m);
+                break;
+            }
+        }
+    }
+    return numbered;
+}
+
+std::vector<MonitorRect> rectsOf(const std::vector<DesktopMonitor>& monitors) {
+    std::vector<MonitorRect> rects;
+    rects.reserve(monitors.size());
+    for (const DesktopMonitor& m : monitors) {
+        rects.push_back(m.rect);
+    }
+    return rects;
+}
+
+int displayAdapter(std::uint32_t libraryVersion, int monitor) {
+    return libraryVersion < allegroVersion(5, 2, 11) ? 0 : monitor;
+}
+
+WindowPosition centredFrom(const MonitorRect& createdOn, const MonitorRect& target, int w, int h) {
+    const WindowPosition centred = centredOn(target, w, h);
+    return {target.x1 - createdOn.x1 + centred.x, target.y1 - createdOn.y1 + centred.y};
+}

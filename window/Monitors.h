@@ -1,0 +1,47 @@
+#pragma once
+
+#include <tolvar/window/Layout.h>
+
+#include <cstdint>
+#include <vector>
+
+// One monitor as the desktop has it now. The id (the output's name on X11) survives mode
+// changes and the monitor being switched off and on again, so its number can too.
+struct DesktopMonitor {
+    unsigned long id = 0;
+    MonitorRect rect{};
+};
+
+// Ids in the order that numbers the monitors, seeded from the library's adapters: at start the
+// monitor with index i is the library's adapter i, so the configured monitor keeps its meaning.
+// Desktop monitors that match no adapter follow, in the order the desktop lists them.
+std::vector<unsigned long> adapterOrder(const std::vector<MonitorRect>& adapters,
+                                        const std::vector<DesktopMonitor>& desktop);
+
+// Appends the ids of monitors not seen before, so a monitor plugged in later numbers after
+// those already known, and one switched off and on again keeps its place among them.
+void rememberMonitors(std::vector<unsigned long>& order,
+                      const std::vector<DesktopMonitor>& desktop);
+
+// The desktop's current monitors, numbered by the remembered order; a monitor that is gone
+// leaves no gap.
+std::vector<DesktopMonitor> numberedMonitors(const std::vector<unsigned long>& order,
+                                             const std::vector<DesktopMonitor>& desktop);
+
+std::vector<MonitorRect> rectsOf(const std::vector<DesktopMonitor>& monitors);
+
+// Allegro's version word, as al_get_allegro_version() gives it.
+constexpr std::uint32_t allegroVersion(unsigned major, unsigned minor, unsigned revision,
+                                       unsigned release = 0) {
+    return (major << 24) | (minor << 16) | (revision << 8) | release;
+}
+
+// Allegro 5.2.8 to 5.2.10 ask for the monitor of the adapter a display was created on whenever
+// its window moves, and crash once that monitor is switched off. Adapter 0 is the one least
+// likely to go, so older versions create every display there and place the window by position.
+int displayAdapter(std::uint32_t libraryVersion, int monitor);
+
+// The position to hand the library for a window of w x h centred on `target`, when the display
+// is created on the adapter whose rectangle is `createdOn` (the library adds that adapter's
+// corner to the position).
+WindowPosition centredFrom(const MonitorRect& createdOn, const MonitorRect& target, int w, int h);

@@ -1,0 +1,161 @@
+#include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
+#include <allegro5/allegro_x.h>
+#include <tolvar/window/X11Desktop.h>
+
+namespace {
+
+// Windows come and go under us (a frame destroyed as the window manager unmaps it): a request
+// about one that is gone fails with BadWindow, which Xlib's default handler answers by ending
+// the process. Errors on our own connection are ignored; the next notice corrects the state.
+Display* quietDisplay = nullptr;
+XErrorHandler previousHandler = nullptr;
+
+int onXError(Display* d, XErrorEvent* e) {
+    if (d == quietDisplay) {
+        return 0;
+    }
+    return previousHandler ? previousHandler(d, e) : 0;
+}
+
+}  // namespace
+
+X11Desktop::~X11Desktop() {
+    if (!display) {
+        return;
+    }
+    XCloseDisplay(display);
+    if (quietDisplay == display) {
+        XSetErrorHandler(previousHandler);
+        quietDisplay = nullptr;
+    }
+}
+
+bool X11Desktop::open() {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) {
+        return false;
+    }
+    int errorBase = 0;
+    int major = 0;
+    int minor = 0;
+    if (!XRRQueryExtension(d, &randrEventBase, &errorBase) || !XRRQueryVersion(d, &major, &minor) ||
+        major < 1 || (major == 1 && minor < 5)) {
+        XCloseDisplay(d);
+        return false;
+    }
+    display = d;
+    if (!quietDisplay) {
+        quietDisplay = d;
+        previousHandler = XSetErrorHandler(onXError);
+    }
+    root = DefaultRootWindow(d);
+    XRRSelectInput(d, root,
+                   RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
+    readMonitors();
+    return true;
+}
+
+void X11Desktop::readMonitors() {
+    int n = 0;
+    XRRMonitorInfo* found = XRRGetMonitors(display, root, True, &n);
+    current.clear();
+    for (int i = 0; i < n; ++i) {
+        const XRRMonitorInfo& m = found[i];
+        DesktopMonitor monitor;
+        monitor.id = m.name;
+        monitor.rect.x1 = m.x;
+        monitor.rect.y1 = m.y;
+        monitor.rect.x2 = m.x + m.width;
+        monitor.rect.y2 = m.y + m.height;
+        current.push_back(monitor);
+    }
+    if (found) {
+        XRRFreeMonitors(found);
+    }
+}
+
+void X11Desktop::track(ALLEGRO_DISPLAY* gameDisplay) {
+    if (!display) {
+        return;
+    }
+    window = al_get_x_window_id(gameDisplay);
+    XSelectInput(display, window, StructureNotifyMask);
+    readWindowPlace();
+}
+
+void X11Desktop::readWindowPlace() {
+    // The window manager moves its frame, not our window: the frame (the ancestor just below the
+    // root) is where moves are reported. It changes when the window is reparented.
+    Window top = window;
+    for (;;) {
+        Window rootReturn = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, top, &rootReturn, &parent, &children, &count)) {
+            break;
+        }
+        if (children) {
+            XFree(children);
+        }
+        if (parent == 0 || parent == rootReturn) {
+            break;
+        }
+        top = parent;
+    }
+    if (top != topLevel) {
+        if (topLevel != 0 && topLevel != window) {
+            XSelectInput(display, topLevel, NoEventMask);
+        }
+        if (top != window) {
+            XSelectInput(display, top, StructureNotifyMask);
+        }
+        topLevel = top;
+    }
+    Window child = 0;
+    int rx = 0;
+    int ry = 0;
+    if (XTranslateCoordinates(display, window, root, 0, 0, &rx, &ry, &child)) {
+        x = rx;
+        y = ry;
+        positionKnown = true;
+    }
+}
+
+X11Desktop::Changes X11Desktop::poll() {
+    Changes changes;
+    if (!display) {
+        return changes;
+    }
+    // QueuedAfterReading reads what has arrived without flushing or waiting for a reply.
+    while (XEventsQueued(display, QueuedAfterReading) > 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type == randrEventBase + RRScreenChangeNotify ||
+            event.type == randrEventBase + RRNotify) {
+            XRRUpdateConfiguration(&event);
+            changes.monitors = true;
+        } else if (event.type == ConfigureNotify || event.type == ReparentNotify ||
+                   event.type == MapNotify || event.type == UnmapNotify ||
+                   event.type == DestroyNotify || event.type == GravityNotify) {
+            changes.window = true;
+        }
+    }
+    if (changes.monitors) {
+        readMonitors();
+    }
+    if (changes.window && window != 0) {
+        readWindowPlace();
+    }
+    return changes;
+}
+
+bool X11Desktop::windowPosition(int& outX, int& outY) const {
+    if (!positionKnown) {
+        return false;
+    }
+    outX = x;
+    outY = y;
+    return true;
+}
