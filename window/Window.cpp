@@ -44,7 +44,9 @@ Window::Window(std::string title_, int screenW_, int screenH_, int zoom_, bool f
 }
 
 Window::~Window() {
-    al_destroy_event_queue(events);
+    if (events) {  // unlike bitmaps and displays, the library asserts on a null queue
+        al_destroy_event_queue(events);
+    }
     al_destroy_bitmap(buffer);
     al_destroy_display(display);
     log("- Window ! \n");
