@@ -18,11 +18,11 @@ std::vector<unsigned long> adapterOrder(const std::vector<MonitorRect>& adapters
                                         const std::vector<DesktopMonitor>& desktop) {
     std::vector<unsigned long> order;
     for (const MonitorRect& adapter : adapters) {
-        for (const DesktopMonitor& m : desktop) {
-            if (sameRect(m.rect, adapter) && !contains(order, m.id)) {
-                order.push_back(m.id);
-                break;
-            }
+        const auto match = std::find_if(desktop.begin(), desktop.end(), [&](const auto& m) {
+            return sameRect(m.rect, adapter) && !contains(order, m.id);
+        });
+        if (match != desktop.end()) {
+            order.push_back(match->id);
         }
     }
     rememberMonitors(order, desktop);
@@ -42,22 +42,19 @@ std::vector<DesktopMonitor> numberedMonitors(const std::vector<unsigned long>& o
                                              const std::vector<DesktopMonitor>& desktop) {
     std::vector<DesktopMonitor> numbered;
     for (unsigned long id : order) {
-        for (const DesktopMonitor& m : desktop) {
-            if (m.id == id) {
-                numbered.push_back(m);
-                break;
-            }
+        const auto match = std::find_if(desktop.begin(), desktop.end(),
+                                        [id](const DesktopMonitor& m) { return m.id == id; });
+        if (match != desktop.end()) {
+            numbered.push_back(*match);
         }
     }
     return numbered;
 }
 
 std::vector<MonitorRect> rectsOf(const std::vector<DesktopMonitor>& monitors) {
-    std::vector<MonitorRect> rects;
-    rects.reserve(monitors.size());
-    for (const DesktopMonitor& m : monitors) {
-        rects.push_back(m.rect);
-    }
+    std::vector<MonitorRect> rects(monitors.size());
+    std::transform(monitors.begin(), monitors.end(), rects.begin(),
+                   [](const DesktopMonitor& m) { return m.rect; });
     return rects;
 }
 

@@ -20,16 +20,25 @@ int onXError(Display* d, XErrorEvent* e) {
 
 }  // namespace
 
-X11Desktop::~X11Desktop() {
-    if (!display) {
-        return;
+struct X11Desktop::Connection {
+    explicit Connection(Display* d) : display(d) {}
+    ~Connection() {
+        XCloseDisplay(display);
+        if (quietDisplay == display) {
+            XSetErrorHandler(previousHandler);
+            quietDisplay = nullptr;
+        }
     }
-    XCloseDisplay(display);
-    if (quietDisplay == display) {
-        XSetErrorHandler(previousHandler);
-        quietDisplay = nullptr;
-    }
-}
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    Connection(Connection&&) = delete;
+    Connection& operator=(Connection&&) = delete;
+
+    Display* display;
+};
+
+X11Desktop::X11Desktop() = default;
+X11Desktop::~X11Desktop() = default;
 
 bool X11Desktop::open() {
     Display* d = XOpenDisplay(nullptr);
@@ -44,7 +53,7 @@ bool X11Desktop::open() {
         XCloseDisplay(d);
         return false;
     }
-    display = d;
+    connection = std::make_unique<Connection>(d);
     if (!quietDisplay) {
         quietDisplay = d;
         previousHandler = XSetErrorHandler(onXError);
@@ -57,6 +66,7 @@ bool X11Desktop::open() {
 }
 
 void X11Desktop::readMonitors() {
+    Display* display = connection->display;
     int n = 0;
     XRRMonitorInfo* found = XRRGetMonitors(display, root, True, &n);
     current.clear();
@@ -76,15 +86,17 @@ void X11Desktop::readMonitors() {
 }
 
 void X11Desktop::track(ALLEGRO_DISPLAY* gameDisplay) {
-    if (!display) {
+    if (!connection) {
         return;
     }
+    Display* display = connection->display;
     window = al_get_x_window_id(gameDisplay);
     XSelectInput(display, window, StructureNotifyMask);
     readWindowPlace();
 }
 
 void X11Desktop::readWindowPlace() {
+    Display* display = connection->display;
     // The window manager moves its frame, not our window: the frame (the ancestor just below the
     // root) is where moves are reported. It changes when the window is reparented.
     Window top = window;
@@ -125,9 +137,10 @@ void X11Desktop::readWindowPlace() {
 
 X11Desktop::Changes X11Desktop::poll() {
     Changes changes;
-    if (!display) {
+    if (!connection) {
         return changes;
     }
+    Display* display = connection->display;
     // QueuedAfterReading reads what has arrived without flushing or waiting for a reply.
     while (XEventsQueued(display, QueuedAfterReading) > 0) {
         XEvent event;

@@ -3,9 +3,8 @@
 #include <allegro5/allegro.h>
 #include <tolvar/window/Monitors.h>
 
+#include <memory>
 #include <vector>
-
-struct _XDisplay;
 
 // The desktop as the X server has it now: the active monitors (RandR 1.5) and where the game's
 // window stands. The library reads the monitors once, at start, and keeps a window position that
@@ -14,7 +13,7 @@ struct _XDisplay;
 // is asked again only after one arrives, so a frame costs no round trip.
 class X11Desktop {
   public:
-    X11Desktop() = default;
+    X11Desktop();
     ~X11Desktop();
     X11Desktop(const X11Desktop&) = delete;
     X11Desktop& operator=(const X11Desktop&) = delete;
@@ -24,7 +23,7 @@ class X11Desktop {
     // Connects and reads the monitors; false without an X server or RandR 1.5, and then the
     // caller falls back on the library.
     bool open();
-    bool isOpen() const { return display != nullptr; }
+    bool isOpen() const { return connection != nullptr; }
 
     // Follows the position of the display's window (its client area's top-left corner).
     void track(ALLEGRO_DISPLAY* display);
@@ -46,7 +45,8 @@ class X11Desktop {
     void readMonitors();
     void readWindowPlace();
 
-    _XDisplay* display = nullptr;
+    struct Connection;  // Xlib's types stay out of this header
+    std::unique_ptr<Connection> connection;
     int randrEventBase = 0;
     unsigned long root = 0;
     unsigned long window = 0;

@@ -2,6 +2,7 @@
 #include <tolvar/window/Layout.h>
 #include <tolvar/window/Monitors.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -24,10 +25,9 @@ const MonitorRect kBig = rect(0, 0, 1920, 1080);
 const MonitorRect kSmall = rect(1920, 0, 3286, 768);
 
 std::vector<unsigned long> ids(const std::vector<DesktopMonitor>& monitors) {
-    std::vector<unsigned long> out;
-    for (const DesktopMonitor& m : monitors) {
-        out.push_back(m.id);
-    }
+    std::vector<unsigned long> out(monitors.size());
+    std::transform(monitors.begin(), monitors.end(), out.begin(),
+                   [](const DesktopMonitor& m) { return m.id; });
     return out;
 }
 
