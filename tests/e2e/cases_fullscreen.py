@@ -123,6 +123,11 @@ def fullscreen_follows_moved_window(t):
         with t.row(f"monitor {start}, moved to {dest}"):
             app = t.run(_settings(start, 320, 240, 2), font="bitmap")
             app.window()
+            why = app.move_refused(*dest)
+            if why:
+                t.not_here(f"monitor {start}, moved to {dest}", why)
+                check(app.quit() == 0, f"exit status {app.rc}")
+                continue
             app.move(*dest)
             app.press("alt", "Return")
             app.wait_fullscreen(target)

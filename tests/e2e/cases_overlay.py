@@ -22,6 +22,10 @@ def overlay_follows_window(t):
         ((1000, 300), 0),
     ]
     for (x, y), monitor in rows:
+        why = app.move_refused(x, y)
+        if why:
+            t.not_here(f"({x}, {y})", why)
+            continue
         geo = app.move(x, y)
         wait_overlay(app, (x, y), 2, (320, 240), expected_overlay(monitor, (x, y), (640, 480), 320))
         check(app.geometry() == geo, f"the window moved by itself from {tuple(geo)}")

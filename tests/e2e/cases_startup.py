@@ -29,8 +29,7 @@ def lifecycle_log(t):
             if full:
                 app.press("alt", "Return")
                 app.wait_fullscreen(0)
-            app.press(key)
-            rc = app.wait_exit()
+            rc = app.end_with(key)
             check_log(app, LOG_START + middle + LOG_END)
             check(rc == status, f"exit status {rc}, want {status}")
 

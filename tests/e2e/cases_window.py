@@ -32,7 +32,7 @@ def opens_on_configured_monitor(t):
                   f"window is {geo.w}x{geo.h}, want {W * zoom}x{H * zoom}")
             got_title = app.window_title()
             check(got_title == app.title, f"title {got_title!r}, want {app.title!r}")
-            check_centred(geo, monitor, label)
+            check_centred(geo, monitor, label, app.frame_extents())
             check(not app.fullscreen_state(), "the window is in full-screen state")
             app.wait_image(geo, zoom, (W, H),
                            expected_overlay(monitor, (geo.x, geo.y), (geo.w, geo.h), W))

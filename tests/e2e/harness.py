@@ -210,7 +210,8 @@ class App:
         return self.t.x.run("xdotool", "getwindowfocus", check=False).strip() == self.wid
 
     def geometry(self):
-        """The client window's rectangle in desktop pixels (without openbox's frame)."""
+        """The client window's rectangle in desktop pixels (without the window manager's
+        frame)."""
         self.alive()
         try:
             out = self.t.x.run("xwininfo", "-id", self.wid)
@@ -244,13 +245,25 @@ class App:
                         lambda m: m[0] and m[1] == MONITOR_RECTS[monitor],
                         timeout=timeout, alive=self.alive)[1]
 
+    def frame_extents(self):
+        """(left, right, top, bottom): the window manager's frame around the client."""
+        out = self.t.x.run("xprop", "-id", self.wid, "_NET_FRAME_EXTENTS", check=False)
+        return tuple(int(v) for v in re.findall(r"\d+", out.partition("=")[2])) or (0, 0, 0, 0)
+
+    def move_refused(self, x, y):
+        """Why the window manager will not let a program put the client area's top-left
+        corner at (x, y), or None when it will."""
+        left, right, top, bottom = self.frame_extents()
+        geo = self.geometry()
+        frame = Rect(x - left, y - top, geo.w + left + right, geo.h + top + bottom)
+        return self.t.x.window_manager.refuses_move(frame, MONITOR_RECTS)
+
     def move(self, x, y):
         """Moves the window so that its client area's top-left corner is at (x, y), and
         returns the client rectangle once the window manager has placed it."""
-        # xdotool moves openbox's frame; the client sits inside it by the frame extents.
-        out = self.t.x.run("xprop", "-id", self.wid, "_NET_FRAME_EXTENTS", check=False)
-        extents = [int(v) for v in re.findall(r"\d+", out.partition("=")[2])] or [0, 0, 0, 0]
-        left, _right, top, _bottom = extents
+        # A program's move places the frame (win_gravity NorthWest); the client sits inside
+        # it by the frame extents.
+        left, _right, top, _bottom = self.frame_extents()
         self.t.x.run("xdotool", "windowmove", self.wid, str(x - left), str(y - top))
         return wait_for(f"the window's client area at ({x}, {y})", self.geometry,
                         lambda g: (g.x, g.y) == (x, y), timeout=5, alive=self.alive)
@@ -271,9 +284,19 @@ class App:
         time.sleep(hold)
         self.keyup(*reversed(keys))
 
+    def end_with(self, key, timeout=10.0):
+        """Holds the key until the program exits and returns its status: a press shorter
+        than a frame would pass unseen when frames are slow (a compositing window manager
+        on a busy machine)."""
+        wait_for("the window to hold the focus", self.focused, timeout=5, alive=self.alive)
+        self.keydown(key)
+        try:
+            return self.wait_exit(timeout, what=f"{key} held")
+        finally:
+            self.keyup(key)
+
     def quit(self, timeout=10.0):
-        self.press("Escape")
-        return self.wait_exit(timeout)
+        return self.end_with("Escape", timeout)
 
     # -- pixels ------------------------------------------------------------
 
@@ -392,6 +415,7 @@ class Context:
         self.clients = []
         self.last_shot = None
         self.row_failures = []
+        self.notes = []
         self._ids = 0
 
     @contextlib.contextmanager
@@ -405,6 +429,11 @@ class Context:
             for app in self.apps:
                 app.stop()
             self.stop_clients()
+
+    def not_here(self, label, why):
+        """Records a row left out because this window manager does otherwise by its own
+        documented policy; the report names the row and the reason."""
+        self.notes.append(f"[{label}] left out under {self.x.wm_name}: {why}")
 
     def next_id(self):
         self._ids += 1
@@ -578,14 +607,27 @@ def inside(rect, mon):
         mon.y <= rect.y and rect.y + rect.h <= mon.y + mon.h
 
 
-# openbox's frame (1 px border, 19 px title bar) shifts a centred client by about this much.
-CENTRE_SLACK = 25
+def _shifted_inside(frame, mon):
+    """frame moved by the least amount that puts it wholly on mon, where it fits."""
+    x = min(max(frame.x, mon.x), mon.x + mon.w - frame.w) if frame.w <= mon.w else frame.x
+    y = min(max(frame.y, mon.y), mon.y + mon.h - frame.h) if frame.h <= mon.h else frame.y
+    return Rect(x, y, frame.w, frame.h)
 
 
-def check_centred(rect, monitor, what):
+def check_centred(rect, monitor, what, extents):
+    """The client is centred on the monitor, or its frame's corner stands where a centred
+    client's would (the ICCCM's reading of a program's position, for the default gravity);
+    a window manager may then shift a frame that would leave the monitor back onto it."""
     mon = MONITOR_RECTS[monitor]
-    dx = (rect.x + rect.w / 2) - (mon.x + mon.w / 2)
-    dy = (rect.y + rect.h / 2) - (mon.y + mon.h / 2)
-    check(inside(rect, mon) and abs(dx) <= CENTRE_SLACK and abs(dy) <= CENTRE_SLACK,
-          f"{what}: window {tuple(rect)} is not centred on monitor {monitor} {tuple(mon)} "
-          f"(centre off by {dx:+.1f}, {dy:+.1f})")
+    left, right, top, bottom = extents
+    cx = mon.x + (mon.w - rect.w) // 2
+    cy = mon.y + (mon.h - rect.h) // 2
+    fw, fh = rect.w + left + right, rect.h + top + bottom
+    places = []
+    for frame in (Rect(cx - left, cy - top, fw, fh), Rect(cx, cy, fw, fh)):
+        for f in (frame, _shifted_inside(frame, mon)):
+            places.append((f.x + left, f.y + top))
+    check(inside(rect, mon) and any(abs(rect.x - px) <= 1 and abs(rect.y - py) <= 1
+                                    for px, py in places),
+          f"{what}: window {tuple(rect)} is not centred on monitor {monitor} {tuple(mon)}: "
+          f"want its corner at one of {sorted(set(places))} (frame extents {extents})")

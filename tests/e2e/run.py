@@ -4,6 +4,7 @@
     tests/e2e/run.py --exe build/tolvar                    every case
     tests/e2e/run.py --exe build/tolvar --group keys       one group
     tests/e2e/run.py --exe build/tolvar -k stuck           cases whose name contains "stuck"
+    tests/e2e/run.py --exe build/tolvar --wm mutter        under another window manager
     tests/e2e/run.py --list                                the groups and cases
     tests/e2e/run.py --exe build/tolvar --readme-shots docs
 
@@ -25,7 +26,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import cases  # noqa: E402  (registers the cases)
 from harness import REPO, Context, Failure  # noqa: E402
-from xserver import XError, XServer  # noqa: E402
+from xserver import DEFAULT_WM, WINDOW_MANAGERS, XError, XServer  # noqa: E402
 
 
 class Interrupted(BaseException):
@@ -58,7 +59,7 @@ def run_cases(x, exe, chosen, results, scratch, allegro):
         try:
             try:
                 if x.xorg.poll() is not None or x.wm.poll() is not None:
-                    raise XError("the X server or openbox has died")
+                    raise XError(f"the X server or {x.wm_name} has died:\n{x.wm_log_tail()}")
                 fn(t)
             except (Failure, XError) as e:
                 error = str(e)
@@ -77,6 +78,8 @@ def run_cases(x, exe, chosen, results, scratch, allegro):
             print(f"    evidence in {dest}/: {', '.join(saved)}", flush=True)
         else:
             print(f"ok   {group}/{name} ({took:.1f} s)", flush=True)
+        for note in t.notes:
+            print(f"    {note}", flush=True)
     return failed
 
 
@@ -90,6 +93,8 @@ def main():
     ap.add_argument("-k", dest="pattern", help="run only cases whose name contains this text")
     ap.add_argument("--allegro", default="5.2.11", metavar="VERSION",
                     help="the Allegro version the program uses (default: 5.2.11)")
+    ap.add_argument("--wm", choices=sorted(WINDOW_MANAGERS), default=DEFAULT_WM,
+                    help=f"the window manager to run the cases under (default: {DEFAULT_WM})")
     ap.add_argument("--list", action="store_true", help="list the groups and cases, run nothing")
     ap.add_argument("--readme-shots", metavar="DIR", help="take the README screenshots into DIR")
     args = ap.parse_args()
@@ -118,11 +123,12 @@ def main():
     scratch = tempfile.mkdtemp(prefix="tolvar-e2e-")
     # Run a copy, so a rebuild while the suite runs cannot swap the program between cases.
     exe = shutil.copy2(exe, os.path.join(scratch, os.path.basename(exe)))
-    x = XServer()
+    x = XServer(wm=args.wm)
     start = time.monotonic()
     try:
         x.start()
-        print(f"e2e: X server {x.display}, monitors {x.monitors_from_xrandr()}", flush=True)
+        print(f"e2e: X server {x.display}, {x.wm_name}, monitors {x.monitors_from_xrandr()}",
+              flush=True)
         if args.readme_shots:
             import readme_shots
             t = Context(x, exe, scratch, "readme-shots")

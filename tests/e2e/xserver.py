@@ -1,5 +1,6 @@
 """A private X server for the end-to-end suite: Xorg with the dummy video driver,
-two monitors side by side (1920x1080 at 0,0 and 1366x768 at 1920,0) and openbox.
+two monitors side by side (1920x1080 at 0,0 and 1366x768 at 1920,0) and a window
+manager: openbox by default, or the one of another common desktop (WINDOW_MANAGERS).
 
 The server runs on a display number nobody else uses, and every process started
 here is stopped again by stop(); processes also get SIGTERM if the harness dies
@@ -15,6 +16,7 @@ import signal
 import subprocess
 import tempfile
 import time
+import xml.etree.ElementTree as ET
 
 # (x, y, width, height) of each monitor, in adapter order.
 MONITORS = ((0, 0, 1920, 1080), (1920, 0, 1366, 768))
@@ -23,7 +25,6 @@ MONITORS = ((0, 0, 1920, 1080), (1920, 0, 1366, 768))
 TOOLS = {
     "Xorg": "xserver-xorg-core",
     "xrandr": "x11-xserver-utils",
-    "openbox": "openbox",
     "xdotool": "xdotool",
     "xwininfo": "x11-utils",
     "xprop": "x11-utils",
@@ -68,8 +69,10 @@ Section "Screen"
 EndSection
 """
 
-# No key or mouse bindings, so every key press reaches the client; new windows
-# take the focus.
+# Each window manager is set up alike: no key binding that could take a key the game
+# uses (Alt+F4, which closes, may stay), new windows take the focus, one workspace, and no
+# compositing that would delay what a window shows.
+
 OPENBOX_RC = """\
 <?xml version="1.0" encoding="UTF-8"?>
 <openbox_config xmlns="http://openbox.org/3.4/rc">
@@ -81,13 +84,176 @@ OPENBOX_RC = """\
 </openbox_config>
 """
 
+XFCONF_XFWM4 = """\
+<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfwm4" version="1.0">
+  <property name="general" type="empty">
+    <property name="workspace_count" type="int" value="1"/>
+    <property name="use_compositing" type="bool" value="false"/>
+    <property name="focus_new" type="bool" value="true"/>
+    <property name="prevent_focus_stealing" type="bool" value="false"/>
+  </property>
+</channel>
+"""
+
+# override: xfwm4 takes these as they are instead of copying its defaults over them.
+XFCONF_SHORTCUTS = """\
+<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-keyboard-shortcuts" version="1.0">
+  <property name="xfwm4" type="empty">
+    <property name="custom" type="empty">
+      <property name="override" type="bool" value="true"/>
+      <property name="&lt;Alt&gt;F4" type="string" value="close_window_key"/>
+    </property>
+  </property>
+</channel>
+"""
+
+KWINRC = """\
+[Compositing]
+Enabled=false
+
+[Desktops]
+Number=1
+Rows=1
+
+[Windows]
+FocusStealingPreventionLevel=0
+"""
+
+GSCHEMAS = "/usr/share/glib-2.0/schemas"
+# Schemas whose keys are mutter's key bindings (type "as"); each is emptied but "close".
+MUTTER_BINDING_SCHEMAS = {
+    "org.gnome.desktop.wm.keybindings.gschema.xml": ["org.gnome.desktop.wm.keybindings"],
+    "org.gnome.mutter.gschema.xml": ["org.gnome.mutter.keybindings"],
+    "org.gnome.mutter.wayland.gschema.xml": ["org.gnome.mutter.wayland.keybindings"],
+}
+
+
+def _mutter_keyfile():
+    """GSettings for mutter in the keyfile back end's format."""
+    groups = {
+        "org/gnome/desktop/wm/preferences": {"num-workspaces": "1",
+                                             "focus-new-windows": "'smart'"},
+        "org/gnome/mutter": {"dynamic-workspaces": "false", "overlay-key": "''",
+                             "edge-tiling": "false", "attach-modal-dialogs": "false"},
+    }
+    for fname, schema_ids in MUTTER_BINDING_SCHEMAS.items():
+        root = ET.parse(os.path.join(GSCHEMAS, fname)).getroot()
+        for schema in root.iter("schema"):
+            if schema.get("id") not in schema_ids:
+                continue
+            path = schema.get("path").strip("/")
+            for key in schema.iter("key"):
+                if key.get("type") == "as" and key.get("name") != "close":
+                    groups.setdefault(path, {})[key.get("name")] = "@as []"
+    return "".join(f"[{path}]\n" + "".join(f"{k}={v}\n" for k, v in keys.items()) + "\n"
+                   for path, keys in groups.items())
+
+
+def _within(r, box):
+    return box[0] <= r[0] and r[0] + r[2] <= box[0] + box[2] and \
+        box[1] <= r[1] and r[1] + r[3] <= box[1] + box[3]
+
+
+class WindowManager:
+    """How the suite starts one window manager, and what it does by its own policy with a
+    window that a program (not the user) moves. files(dir) writes its configuration under
+    dir and returns (command, extra environment)."""
+
+    # Where a program may put a window's frame: anywhere, only inside the rectangle that
+    # bounds every monitor, or only wholly on one monitor.
+    ANYWHERE, DESKTOP, ONE_MONITOR = "anywhere", "desktop", "one monitor"
+
+    def __init__(self, name, tools, files, session_bus=False, program_moves=ANYWHERE, why=""):
+        self.name = name
+        self.tools = tools  # command -> Debian package
+        self.files = files
+        self.session_bus = session_bus
+        self.program_moves = program_moves
+        self.why = why
+
+    def refuses_move(self, frame, monitors):
+        """The reason this window manager will not put a frame (x, y, w, h) where a program
+        asks, or None."""
+        if self.program_moves == self.DESKTOP:
+            x0 = min(m[0] for m in monitors)
+            y0 = min(m[1] for m in monitors)
+            box = (x0, y0, max(m[0] + m[2] for m in monitors) - x0,
+                   max(m[1] + m[3] for m in monitors) - y0)
+            if not _within(frame, box):
+                return self.why
+        if self.program_moves == self.ONE_MONITOR:
+            if not any(_within(frame, m) for m in monitors):
+                return self.why
+        return None
+
+
+def _write(path, text):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        f.write(text)
+
+
+def _openbox_files(d):
+    rc = os.path.join(d, "openbox-rc.xml")
+    _write(rc, OPENBOX_RC)
+    return ["openbox", "--config-file", rc, "--sm-disable"], {}
+
+
+def _xfwm4_files(d):
+    channels = os.path.join(d, "xfce4", "xfconf", "xfce-perchannel-xml")
+    _write(os.path.join(channels, "xfwm4.xml"), XFCONF_XFWM4)
+    _write(os.path.join(channels, "xfce4-keyboard-shortcuts.xml"), XFCONF_SHORTCUTS)
+    # No system-wide configuration directory: its shortcuts would be merged in.
+    os.makedirs(os.path.join(d, "xdg"), exist_ok=True)
+    return (["xfwm4", "--compositor=off", "--sm-client-disable"],
+            {"XDG_CONFIG_DIRS": os.path.join(d, "xdg")})
+
+
+def _mutter_files(d):
+    _write(os.path.join(d, "glib-2.0", "settings", "keyfile"), _mutter_keyfile())
+    return ["mutter", "--x11", "--replace", "--sm-disable"], {"GSETTINGS_BACKEND": "keyfile"}
+
+
+def _kwin_files(d):
+    # kwin's default shortcuts (through kglobalaccel, on the private bus) take none of the
+    # game's keys: Alt+Tab, Alt+F3, Alt+F4, Ctrl+F1..F4 and Meta combinations.
+    _write(os.path.join(d, "kwinrc"), KWINRC)
+    return ["kwin_x11", "--replace"], {"KWIN_COMPOSE": "N"}
+
+
+# Those that keep their settings behind D-Bus (xfconf, GSettings, KDE's daemons) get a
+# session bus of their own.
+BUS = {"dbus-daemon": "dbus-daemon"}
+# KDE's own window decoration: without it kwin draws no frame at all, unlike any KDE desktop.
+BREEZE = "/usr/lib/*/qt5/plugins/org.kde.kdecoration2/breezedecoration.so"
+WINDOW_MANAGERS = {
+    "openbox": WindowManager("openbox", {"openbox": "openbox"}, _openbox_files),
+    "xfwm4": WindowManager("xfwm4", {"xfwm4": "xfwm4", **BUS}, _xfwm4_files, session_bus=True),
+    "mutter": WindowManager(
+        "mutter", {"mutter": "mutter", **BUS}, _mutter_files, session_bus=True,
+        program_moves=WindowManager.ONE_MONITOR,
+        why="mutter keeps a window that a program moves wholly on one monitor, title bar "
+            "included (its constraints: single monitor, fully on screen); only a user's drag "
+            "may take it across"),
+    "kwin": WindowManager(
+        "kwin", {"kwin_x11": "kwin-x11", BREEZE: "kwin-style-breeze", **BUS},
+        _kwin_files, session_bus=True, program_moves=WindowManager.DESKTOP,
+        why="kwin keeps a window that was inside the desktop inside it when a program moves "
+            "it (the title bar stays on screen); only a user's drag may take it out"),
+}
+DEFAULT_WM = "openbox"
+
 
 class XError(Exception):
     """The X server or one of its tools could not be set up."""
 
 
-def missing_tools():
-    missing = [f"{tool} (package {pkg})" for tool, pkg in TOOLS.items() if not shutil.which(tool)]
+def missing_tools(wm=DEFAULT_WM):
+    tools = {**TOOLS, **WINDOW_MANAGERS[wm].tools}
+    missing = [f"{tool} (package {pkg})" for tool, pkg in tools.items()
+               if not (glob.glob(tool) if tool.startswith("/") else shutil.which(tool))]
     drivers = glob.glob("/usr/lib/xorg/modules/drivers/dummy_drv.so") + glob.glob(
         "/usr/lib/*/xorg/modules/drivers/dummy_drv.so")
     if not drivers:
@@ -102,21 +268,46 @@ def _die_with_parent():
     libc.prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
 
 
-def spawn(args, env=None, cwd=None, stdout=None, stderr=None, stdin=subprocess.DEVNULL):
-    """Starts a child that is sent SIGTERM when the harness dies."""
+def _die_with_parent_in_own_group():
+    os.setpgid(0, 0)
+    _die_with_parent()
+
+
+def spawn(args, env=None, cwd=None, stdout=None, stderr=None, stdin=subprocess.DEVNULL,
+          group=False):
+    """Starts a child that is sent SIGTERM when the harness dies. With group, the child
+    leads a process group of its own, which stop_process ends as a whole: the helpers a
+    window manager or a session bus starts go with it."""
     return subprocess.Popen(args, env=env, cwd=cwd, stdout=stdout, stderr=stderr,
-                            stdin=stdin, preexec_fn=_die_with_parent)
+                            stdin=stdin,
+                            preexec_fn=_die_with_parent_in_own_group if group else _die_with_parent)
 
 
-def stop_process(proc, grace=3.0):
-    if proc is None or proc.poll() is not None:
+def _signal(proc, sig, group):
+    try:
+        if group:
+            os.killpg(proc.pid, sig)
+        else:
+            proc.send_signal(sig)
+    except ProcessLookupError:
+        pass
+
+
+def stop_process(proc, grace=3.0, group=False):
+    if proc is None:
         return
-    proc.terminate()
+    if proc.poll() is not None:
+        if group:
+            _signal(proc, signal.SIGKILL, group)  # what the leader left behind
+        return
+    _signal(proc, signal.SIGTERM, group)
     try:
         proc.wait(grace)
     except subprocess.TimeoutExpired:
-        proc.kill()
+        _signal(proc, signal.SIGKILL, group)
         proc.wait()
+    if group:
+        _signal(proc, signal.SIGKILL, group)
 
 
 def _display_in_use(n):
@@ -124,13 +315,22 @@ def _display_in_use(n):
 
 
 class XServer:
-    def __init__(self, first_display=20):
+    def __init__(self, first_display=20, wm=DEFAULT_WM):
+        if wm not in WINDOW_MANAGERS:
+            raise XError(f"unknown window manager {wm!r}; known: {', '.join(WINDOW_MANAGERS)}")
         self.first_display = first_display
+        self.wm_name = wm
         self.dir = None
         self.display = None
         self.xorg = None
+        self.bus = None
         self.wm = None
         self.xorg_log = None
+        self.wm_log = None
+
+    @property
+    def window_manager(self):
+        return WINDOW_MANAGERS[self.wm_name]
 
     # -- environment -------------------------------------------------------
 
@@ -165,7 +365,7 @@ class XServer:
     # -- start and stop ----------------------------------------------------
 
     def start(self):
-        missing = missing_tools()
+        missing = missing_tools(self.wm_name)
         if missing:
             raise XError("missing tools: " + "; ".join(missing) +
                          ". Install them with scripts/deps.sh test")
@@ -177,6 +377,9 @@ class XServer:
             self._start_xorg(conf)
             self.lay_out_monitors()
             self._start_wm()
+            # A window manager may set the outputs' modes as it starts (mutter gives each
+            # its largest): lay them out again once it is up.
+            self.lay_out_monitors()
         except BaseException:
             self.stop()
             raise
@@ -227,15 +430,14 @@ class XServer:
         return "\n".join(chunks)
 
     def lay_out_monitors(self):
-        """Both monitors on, side by side, as at start; also after a case switched one off."""
+        """Both monitors on, side by side, as at start; also after a case switched one off.
+        Returns once the layout has held for a while: a window manager may answer a change
+        of the outputs with changes of its own."""
         self.run("xrandr", "--output", "DUMMY0", "--mode", "1920x1080", "--pos", "0x0", "--primary")
         if "1366x768" not in self._output_modes("DUMMY1"):
             self.run("xrandr", "--addmode", "DUMMY1", "1366x768")
         self.run("xrandr", "--output", "DUMMY1", "--mode", "1366x768", "--right-of", "DUMMY0")
-        want = [(w, h, x, y) for (x, y, w, h) in MONITORS]
-        got = self.monitors_from_xrandr()
-        if got != want:
-            raise XError(f"xrandr monitors are {got}, wanted {want}")
+        self._wait_layout_holds()
 
     def _output_modes(self, output):
         """The names of the modes an output has, from xrandr's listing."""
@@ -247,6 +449,24 @@ class XServer:
                 modes.append(line.split()[0])
         return modes
 
+    def _wait_layout_holds(self, timeout=20.0, still=0.5):
+        """Waits until xrandr reports the suite's layout for `still` seconds on end."""
+        want = [(w, h, x, y) for (x, y, w, h) in MONITORS]
+        deadline = time.monotonic() + timeout
+        since = None
+        while True:
+            got = self.monitors_from_xrandr()
+            now = time.monotonic()
+            if got == want:
+                since = since or now
+                if now - since >= still:
+                    return
+            else:
+                since = None
+            if now >= deadline:
+                raise XError(f"xrandr monitors are {got}, wanted {want} (under {self.wm_name})")
+            time.sleep(0.1)
+
     def monitors_from_xrandr(self):
         out = self.run("xrandr", "--listmonitors")
         mons = []
@@ -254,27 +474,63 @@ class XServer:
             mons.append(tuple(int(v) for v in m.groups()))
         return sorted(mons, key=lambda m: (m[2], m[3]))
 
+    def _start_bus(self):
+        """A session bus of the server's own, ended with it."""
+        out = os.path.join(self.dir, "bus.address")
+        with open(out, "wb") as f:
+            self.bus = spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                              "--print-address=1"], env=self.env(), stdout=f,
+                             stderr=subprocess.DEVNULL, group=True)
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            with open(out) as f:
+                address = f.read()
+            if address.endswith("\n"):
+                return address.strip()
+            if self.bus.poll() is not None:
+                raise XError(f"dbus-daemon exited with {self.bus.returncode}")
+            time.sleep(0.05)
+        raise XError("dbus-daemon gave no address within 10 s")
+
+    def wm_check_window(self):
+        """The window that _NET_SUPPORTING_WM_CHECK on the root names, or None: the window
+        manager is up once it names one."""
+        out = self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False)
+        # Without the property xprop says "no such atom on any window": match the id.
+        m = re.search(r"window id # (0x[0-9a-f]+)", out)
+        return m.group(1) if m else None
+
     def _start_wm(self):
-        rc = os.path.join(self.dir, "openbox-rc.xml")
-        with open(rc, "w") as f:
-            f.write(OPENBOX_RC)
-        log = open(os.path.join(self.dir, "openbox.log"), "wb")
-        env = self.env(XDG_CONFIG_HOME=os.path.join(self.dir, "config"))
-        self.wm = spawn(["openbox", "--config-file", rc, "--sm-disable"], env=env,
-                        stdout=log, stderr=subprocess.STDOUT)
-        log.close()
-        deadline = time.monotonic() + 20
+        wm = WINDOW_MANAGERS[self.wm_name]
+        home = os.path.join(self.dir, "config")
+        cmd, extra = wm.files(home)
+        # NO_AT_BRIDGE: no accessibility bus for GTK's window managers to start.
+        env = self.env(XDG_CONFIG_HOME=home, NO_AT_BRIDGE="1", **extra)
+        if wm.session_bus:
+            env["DBUS_SESSION_BUS_ADDRESS"] = self._start_bus()
+        self.wm_log = os.path.join(self.dir, f"{wm.name}.log")
+        with open(self.wm_log, "wb") as log:
+            self.wm = spawn(cmd, env=env, stdout=log, stderr=subprocess.STDOUT, group=True)
+        deadline = time.monotonic() + 30
         while time.monotonic() < deadline:
             if self.wm.poll() is not None:
-                raise XError(f"openbox exited with {self.wm.returncode}")
-            if "window id #" in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False):
+                raise XError(f"{wm.name} exited with {self.wm.returncode}:\n{self.wm_log_tail()}")
+            if self.wm_check_window():
                 return
             time.sleep(0.1)
-        raise XError("openbox did not come up within 20 s")
+        raise XError(f"{wm.name} did not come up within 30 s:\n{self.wm_log_tail()}")
+
+    def wm_log_tail(self, lines=25):
+        if not self.wm_log or not os.path.exists(self.wm_log):
+            return ""
+        with open(self.wm_log, errors="replace") as f:
+            return "".join(f.readlines()[-lines:])
 
     def stop(self):
-        stop_process(self.wm)
+        stop_process(self.wm, group=True)
         self.wm = None
+        stop_process(self.bus, group=True)
+        self.bus = None
         stop_process(self.xorg, grace=5.0)
         self.xorg = None
         if self.dir:
