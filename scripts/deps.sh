@@ -6,7 +6,9 @@ set -euo pipefail
 build_pkgs=(cmake g++ make pkg-config liballegro5-dev liballegro-ttf5-dev liballegro-image5-dev libx11-dev
   libxrandr-dev)
 test_pkgs=(googletest libgtest-dev python3 xserver-xorg-core xserver-xorg-video-dummy openbox
-  xdotool x11-utils x11-xserver-utils x11-apps libgl1-mesa-dri wmctrl)
+  xdotool x11-utils x11-xserver-utils x11-apps libgl1-mesa-dri wmctrl
+  # The window managers of XFCE, GNOME and KDE (with its own frames), and their session bus.
+  xfwm4 mutter kwin-x11 kwin-style-breeze dbus-daemon)
 # Tools of the checking scripts (scripts/check-*.sh), on top of what they build and run with.
 static_pkgs=(clang-14 clang-tidy-14 clang-format-14 cppcheck)
 fuzz_pkgs=(clang-14 libclang-rt-14-dev)

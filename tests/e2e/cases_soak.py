@@ -12,9 +12,11 @@ from harness import KEY_HOLD, MONITOR_RECTS, case, check, inside, wait_for
 STEPS = 100  # mode switches and zoom changes; moves between monitors come on top
 SEED = 20  # a fixed order, so a failure repeats; the failure message names the step
 W, H = 320, 240
-# Client positions, one per monitor, at which every zoom used there fits on the monitor.
-SPOTS = {0: (100, 60), 1: (MONITOR_RECTS[1].x + 120, 20)}
-# 4 x 240 rows do not fit the 768-row monitor; where such a window goes is openbox's choice.
+# Client positions, one per monitor, at which every zoom used there fits on the monitor. On
+# monitor 1 the frame touches the top edge: 3 x 240 rows and a title bar fit 768 rows only so.
+SPOTS = {0: (100, 60), 1: (MONITOR_RECTS[1].x + 120, None)}
+# 4 x 240 rows do not fit the 768-row monitor; where such a window goes is the window
+# manager's choice.
 ZOOMS = {0: (1, 2, 3, 4), 1: (1, 2, 3)}
 # Growth of resident memory allowed after the warm-up: the driver keeps buffers for the
 # sizes it has seen, so the first round through every size and both monitors is not counted.
@@ -33,7 +35,7 @@ def _rss_kb(app):
 
 
 def _x_windows(t):
-    """Every window the X server holds, with its parents (openbox frames included)."""
+    """Every window the X server holds, with its parents (the window manager's frames included)."""
     return len(re.findall(r"^\s+0x[0-9a-f]+ ", t.x.run("xwininfo", "-root", "-tree"), re.M))
 
 
@@ -103,7 +105,8 @@ class Soak:
         self.monitor = monitor
         if self.zoom not in ZOOMS[monitor]:
             self.set_zoom(max(ZOOMS[monitor]))
-        self.geo = self.app.move(*SPOTS[monitor])
+        x, y = SPOTS[monitor]
+        self.geo = self.app.move(x, self.app.frame_extents()[2] if y is None else y)
         check(inside(self.geo, MONITOR_RECTS[monitor]),
               f"{self.step}: window {tuple(self.geo)} not wholly on monitor {monitor}")
 

@@ -87,8 +87,9 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__,
                                  formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--exe", help="the tolvar executable to test")
-    ap.add_argument("--results", default=os.path.join(REPO, "build", "e2e-results"),
-                    help="where a failed case leaves its evidence (default: build/e2e-results)")
+    ap.add_argument("--results",
+                    help="where a failed case leaves its evidence (default: "
+                         "build/e2e-results/<wm>)")
     ap.add_argument("--group", action="append", default=[], help="run only this group (repeatable)")
     ap.add_argument("-k", dest="pattern", help="run only cases whose name contains this text")
     ap.add_argument("--allegro", default="5.2.11", metavar="VERSION",
@@ -110,6 +111,7 @@ def main():
         return 0
     if not args.exe:
         ap.error("--exe is required")
+    results = args.results or os.path.join(REPO, "build", "e2e-results", args.wm)
     exe = os.path.abspath(args.exe)
     if not os.access(exe, os.X_OK):
         print(f"e2e: {exe} is not an executable; build it first (cmake --build build)")
@@ -138,7 +140,7 @@ def main():
             finally:
                 t.cleanup()
             return 0
-        failed = run_cases(x, exe, chosen, os.path.abspath(args.results), scratch, args.allegro)
+        failed = run_cases(x, exe, chosen, os.path.abspath(results), scratch, args.allegro)
     except XError as e:
         print(f"e2e: cannot run: {e}")
         return 2
