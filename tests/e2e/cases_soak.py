@@ -34,9 +34,17 @@ def _rss_kb(app):
         return int(re.search(r"^VmRSS:\s+(\d+) kB", f.read(), re.M).group(1))
 
 
+# Xorg gives each client the window ids that share the bits above these (its default limit
+# of 256 clients leaves 21 bits to a client's own resources).
+CLIENT_SHIFT = 21
+
+
 def _x_windows(t):
-    """Every window the X server holds, with its parents (the window manager's frames included)."""
-    return len(re.findall(r"^\s+0x[0-9a-f]+ ", t.x.run("xwininfo", "-root", "-tree"), re.M))
+    """Every window the X server holds but the window manager's own: its frames and the
+    helper windows it keeps as it likes (xfwm4 keeps one more after a window is gone)."""
+    wm_client = int(t.x.wm_check_window(), 16) >> CLIENT_SHIFT
+    ids = re.findall(r"^\s+(0x[0-9a-f]+) ", t.x.run("xwininfo", "-root", "-tree"), re.M)
+    return sum(1 for i in ids if int(i, 16) >> CLIENT_SHIFT != wm_client)
 
 
 class Soak:

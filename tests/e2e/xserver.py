@@ -71,14 +71,16 @@ EndSection
 
 # Each window manager is set up alike: no key binding that could take a key the game
 # uses (Alt+F4, which closes, may stay), new windows take the focus, one workspace, and no
-# compositing that would delay what a window shows.
+# compositing that would delay what a window shows. One workspace, named WORKSPACE, shows
+# that the window manager read the configuration.
+WORKSPACE = "tolvar-e2e"
 
 OPENBOX_RC = """\
 <?xml version="1.0" encoding="UTF-8"?>
 <openbox_config xmlns="http://openbox.org/3.4/rc">
   <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
   <placement><policy>Smart</policy></placement>
-  <desktops><number>1</number></desktops>
+  <desktops><number>1</number><names><name>tolvar-e2e</name></names></desktops>
   <keyboard></keyboard>
   <mouse></mouse>
 </openbox_config>
@@ -89,6 +91,9 @@ XFCONF_XFWM4 = """\
 <channel name="xfwm4" version="1.0">
   <property name="general" type="empty">
     <property name="workspace_count" type="int" value="1"/>
+    <property name="workspace_names" type="array">
+      <value type="string" value="tolvar-e2e"/>
+    </property>
     <property name="use_compositing" type="bool" value="false"/>
     <property name="focus_new" type="bool" value="true"/>
     <property name="prevent_focus_stealing" type="bool" value="false"/>
@@ -116,6 +121,7 @@ Enabled=false
 [Desktops]
 Number=1
 Rows=1
+Name_1=tolvar-e2e
 
 [Windows]
 FocusStealingPreventionLevel=0
@@ -134,6 +140,7 @@ def _mutter_keyfile():
     """GSettings for mutter in the keyfile back end's format."""
     groups = {
         "org/gnome/desktop/wm/preferences": {"num-workspaces": "1",
+                                             "workspace-names": "['tolvar-e2e']",
                                              "focus-new-windows": "'smart'"},
         "org/gnome/mutter": {"dynamic-workspaces": "false", "overlay-key": "''",
                              "edge-tiling": "false", "attach-modal-dialogs": "false"},
@@ -474,12 +481,13 @@ class XServer:
             mons.append(tuple(int(v) for v in m.groups()))
         return sorted(mons, key=lambda m: (m[2], m[3]))
 
-    def _start_bus(self):
-        """A session bus of the server's own, ended with it."""
+    def _start_bus(self, env):
+        """A session bus of the server's own, ended with it. The services it starts on
+        demand (xfconfd, kglobalaccel) get its environment, so it is the window manager's."""
         out = os.path.join(self.dir, "bus.address")
         with open(out, "wb") as f:
             self.bus = spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile",
-                              "--print-address=1"], env=self.env(), stdout=f,
+                              "--print-address=1"], env=env, stdout=f,
                              stderr=subprocess.DEVNULL, group=True)
         deadline = time.monotonic() + 10
         while time.monotonic() < deadline:
@@ -502,12 +510,18 @@ class XServer:
 
     def _start_wm(self):
         wm = WINDOW_MANAGERS[self.wm_name]
-        home = os.path.join(self.dir, "config")
-        cmd, extra = wm.files(home)
+        # Settings, caches and sockets of the window manager's stay in the server's directory,
+        # apart from the user's and from other runs'.
+        dirs = {var: os.path.join(self.dir, name) for var, name in (
+            ("XDG_CONFIG_HOME", "config"), ("XDG_DATA_HOME", "data"),
+            ("XDG_CACHE_HOME", "cache"), ("XDG_RUNTIME_DIR", "runtime"))}
+        for d in dirs.values():
+            os.makedirs(d, mode=0o700, exist_ok=True)
+        cmd, extra = wm.files(dirs["XDG_CONFIG_HOME"])
         # NO_AT_BRIDGE: no accessibility bus for GTK's window managers to start.
-        env = self.env(XDG_CONFIG_HOME=home, NO_AT_BRIDGE="1", **extra)
+        env = self.env(NO_AT_BRIDGE="1", **dirs, **extra)
         if wm.session_bus:
-            env["DBUS_SESSION_BUS_ADDRESS"] = self._start_bus()
+            env["DBUS_SESSION_BUS_ADDRESS"] = self._start_bus(env)
         self.wm_log = os.path.join(self.dir, f"{wm.name}.log")
         with open(self.wm_log, "wb") as log:
             self.wm = spawn(cmd, env=env, stdout=log, stderr=subprocess.STDOUT, group=True)
@@ -516,9 +530,27 @@ class XServer:
             if self.wm.poll() is not None:
                 raise XError(f"{wm.name} exited with {self.wm.returncode}:\n{self.wm_log_tail()}")
             if self.wm_check_window():
+                self._check_configured()
                 return
             time.sleep(0.1)
         raise XError(f"{wm.name} did not come up within 30 s:\n{self.wm_log_tail()}")
+
+    def _check_configured(self, timeout=10.0):
+        """Fails unless the window manager took the suite's configuration: one workspace
+        (the others' default is four), named WORKSPACE where it publishes names (kwin's
+        default is one workspace; xfwm4 publishes no names)."""
+        deadline = time.monotonic() + timeout
+        while True:
+            out = self.run("xprop", "-root", "_NET_NUMBER_OF_DESKTOPS", "_NET_DESKTOP_NAMES",
+                           check=False)
+            names = re.search(r"^_NET_DESKTOP_NAMES\(UTF8_STRING\) = (.*)$", out, re.M)
+            if re.search(r"^_NET_NUMBER_OF_DESKTOPS\(CARDINAL\) = 1$", out, re.M) and \
+                    (not names or names.group(1) == f'"{WORKSPACE}"'):
+                return
+            if time.monotonic() >= deadline:
+                raise XError(f"{self.wm_name} did not take the suite's configuration: "
+                             f"{' '.join(out.split())}\n{self.wm_log_tail()}")
+            time.sleep(0.1)
 
     def wm_log_tail(self, lines=25):
         if not self.wm_log or not os.path.exists(self.wm_log):
