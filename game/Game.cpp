@@ -65,6 +65,16 @@ int Game::done() {
 }
 
 int Game::update() {
+    readKeyboard();
+    // Space wins over the other keys: the pass ends before any mode switch.
+    if (al_key_down(&keyboard, ALLEGRO_KEY_SPACE)) {
+        return 1;
+    }
+    shellInput();
+    return 0;
+}
+
+void Game::readKeyboard() {
     al_get_keyboard_state(&keyboard);
     // The library keeps a key down that was released while another window had the focus;
     // while the snapshot is not ours, forget every key so none stays stuck when focus returns.
@@ -72,14 +82,13 @@ int Game::update() {
         al_clear_keyboard_state(nullptr);
         al_get_keyboard_state(&keyboard);
     }
+}
+
+void Game::shellInput() {
     if (al_key_down(&keyboard, ALLEGRO_KEY_ESCAPE)) {
         quit = true;
     }
-    if (al_key_down(&keyboard, ALLEGRO_KEY_SPACE)) {
-        return 1;
-    }
     window->handleKeys(keyboard);
-    return 0;
 }
 
 int Game::draw() {
