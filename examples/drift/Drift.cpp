@@ -61,7 +61,8 @@ int Drift::draw() {
 
     // Whole logical pixels, so the sprite's edges stay on the pixel grid.
     const float x = std::floor(static_cast<float>(travel)) - kSpriteSize;
-    const float y = static_cast<float>((window->getScreenH() - kSpriteSize) / 2);
+    const int top = (window->getScreenH() - kSpriteSize) / 2;  // the middle, rounded up the screen
+    const float y = static_cast<float>(top);
     fill(x, y, kSpriteSize, kSpriteSize, spriteBody());
     fill(x + 11, y + 4, 2, 3, spriteEye());
 
