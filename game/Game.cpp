@@ -65,11 +65,17 @@ int Game::done() {
 }
 
 int Game::update() {
-    window->pollEvents();
-    // The window manager's close ends the game as Escape does.
-    if (window->closeRequested()) {
-        quit = true;
+    readKeyboard();
+    // Space wins over the other keys: the pass ends before any mode switch.
+    if (al_key_down(&keyboard, ALLEGRO_KEY_SPACE)) {
+        return 1;
     }
+    shellInput();
+    return 0;
+}
+
+void Game::readKeyboard() {
+    window->pollEvents();
     al_get_keyboard_state(&keyboard);
     // The library keeps a key down that was released while another window had the focus;
     // while the snapshot is not ours, forget every key so none stays stuck when focus returns.
@@ -77,14 +83,14 @@ int Game::update() {
         al_clear_keyboard_state(nullptr);
         al_get_keyboard_state(&keyboard);
     }
-    if (al_key_down(&keyboard, ALLEGRO_KEY_ESCAPE)) {
+}
+
+void Game::shellInput() {
+    // The window manager's close (title-bar button, Alt+F4) ends the game as Escape does.
+    if (al_key_down(&keyboard, ALLEGRO_KEY_ESCAPE) || window->closeRequested()) {
         quit = true;
     }
-    if (al_key_down(&keyboard, ALLEGRO_KEY_SPACE)) {
-        return 1;
-    }
     window->handleKeys(keyboard);
-    return 0;
 }
 
 int Game::draw() {
