@@ -41,6 +41,33 @@ def _check_fails_fast(app):
     check(app.elapsed < FAIL_FAST, f"took {app.elapsed:.1f} s to fail")
 
 
+def _check_refused_before_window(t, app, named):
+    """Starts app and checks that it ends at once with status 1 and no window at all, its
+    log one message between construction and destruction, the message naming every word
+    of `named`."""
+    with WindowWatch(t) as watch:
+        app.start()
+        _check_fails_fast(app)
+        created = watch.events("CreateNotify")
+    check(not created, f"a window was created: {created}")
+    out = app.output
+    lines = out.splitlines(keepends=True)
+    check(len(lines) == 5 and out.startswith(LOG_GAME)
+          and out.endswith("> - Game ! \n> - TolvarGame ! \n"),
+          f"want construction, one message, destruction; got:\n{out}")
+    for word in named:
+        check(word in lines[2], f"the message {lines[2]!r} does not name {word}")
+
+
+def _run_as_nobody(t, app):
+    """Makes app run as an unprivileged user when the suite runs as root (root reads any
+    file); every directory on the way must let that user in."""
+    if os.geteuid() == 0:
+        for d in (os.path.dirname(t.dir), t.dir, app.dir):
+            os.chmod(d, 0o755)
+        app.argv_prefix = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+
+
 @case("startup")
 def config_rejected(t):
     """A config.ini that is missing, unreadable, lacks a key or holds a size or zoom below
@@ -62,18 +89,7 @@ def config_rejected(t):
 
     for label, app, named in rows:
         with t.row(label):
-            with WindowWatch(t) as watch:
-                app.start()
-                _check_fails_fast(app)
-                created = watch.events("CreateNotify")
-            check(not created, f"a window was created: {created}")
-            out = app.output
-            lines = out.splitlines(keepends=True)
-            check(len(lines) == 5 and out.startswith(LOG_GAME)
-                  and out.endswith("> - Game ! \n> - TolvarGame ! \n"),
-                  f"want construction, one message, destruction; got:\n{out}")
-            for word in named:
-                check(word in lines[2], f"the message {lines[2]!r} does not name {word}")
+            _check_refused_before_window(t, app, named)
 
 
 @case("startup")
@@ -81,11 +97,7 @@ def config_unreadable(t):
     """A config.ini the user may not read (run as an unprivileged user when root)."""
     app = t.app()
     os.chmod(os.path.join(app.dir, "config.ini"), 0)
-    if os.geteuid() == 0:
-        # root reads any file, so drop to nobody; every directory on the way must let it in.
-        for d in (os.path.dirname(t.dir), t.dir, app.dir):
-            os.chmod(d, 0o755)
-        app.argv_prefix = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+    _run_as_nobody(t, app)
     app.start()
     _check_fails_fast(app)
     out = app.output
@@ -175,3 +187,42 @@ def monitor_out_of_range(t):
             line = out.splitlines()[3]
             check(f"monitor {value} " in line and "monitor 0" in line,
                   f"the line {line!r} does not say monitor {value} and monitor 0")
+
+
+def _rewrite_config(app, change, encoding="utf-8"):
+    """Replaces the run's config.ini by change(its text), written byte for byte in encoding."""
+    path = os.path.join(app.dir, "config.ini")
+    with open(path, encoding="utf-8", newline="") as f:
+        text = f.read()
+    with open(path, "wb") as f:
+        f.write(change(text).encode(encoding))
+
+
+@case("startup")
+def config_editor_encodings(t):
+    """config.ini as editors save it: a UTF-8 byte order mark reads as if absent, with LF
+    or CRLF line ends and a title beyond ASCII; the window carries that exact title. A file
+    saved as UTF-16 is refused as not UTF-8 text."""
+    title = "{tag} Tölvär ✓ 試験"
+    rows = [
+        # label, title, byte order mark, line end
+        ("byte order mark, LF", "{tag}", True, "\n"),
+        ("byte order mark, CRLF, UTF-8 title", title, True, "\r\n"),
+        ("CRLF, UTF-8 title", title, False, "\r\n"),
+    ]
+    for label, wanted, mark, end in rows:
+        with t.row(label):
+            app = t.app({"title": wanted})
+            _rewrite_config(app, lambda text: ("\ufeff" if mark else "") + text.replace("\n", end))
+            app.start()
+            app.window()
+            got = app.window_title()
+            check(got == app.title, f"title {got!r}, want {app.title!r}")
+            rc = app.quit()
+            check_log(app, LOG_START + LOG_END)
+            check(rc == 0, f"exit status {rc}")
+
+    with t.row("UTF-16 with its byte order mark"):
+        app = t.app()
+        _rewrite_config(app, lambda text: text, "utf-16")  # the mark FF FE, then little-endian
+        _check_refused_before_window(t, app, ["config.ini", "UTF-8"])

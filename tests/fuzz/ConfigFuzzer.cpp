@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -99,6 +100,32 @@ void checkResult(const ALLEGRO_CONFIG* config, const SettingsResult& read) {
     }
 }
 
+// A leading byte order mark must read exactly as the same file without it.
+void checkByteOrderMark(const std::uint8_t* data, std::size_t size, const ALLEGRO_CONFIG* config) {
+    const std::size_t mark = 3;
+    if (size < mark || data[0] != 0xEF || data[1] != 0xBB || data[2] != 0xBF) {
+        return;
+    }
+    writeConfig(data + mark, size - mark);
+    std::string error;
+    ALLEGRO_CONFIG* bare = loadConfigFile(configPath.c_str(), error);
+    if (!bare) {
+        fail("the text behind a byte order mark was refused on its own: " + error);
+    }
+    const std::pair<const char*, const char*> keys[] = {
+        {"", "title"},         {"Screen", "monitor"}, {"Screen", "fullscreen"},
+        {"Screen", "zoom"},    {"Screen", "screenW"}, {"Screen", "screenH"},
+        {"Style", "mainFont"}, {"Style", "sizeFont"}};
+    for (const auto& [section, key] : keys) {
+        const char* with = al_get_config_value(config, section, key);
+        const char* without = al_get_config_value(bare, section, key);
+        if ((with == nullptr) != (without == nullptr) || (with && std::string(with) != without)) {
+            fail(std::string("key '") + key + "' reads differently behind a byte order mark");
+        }
+    }
+    al_destroy_config(bare);
+}
+
 }  // namespace
 
 // A private directory per process, so parallel fuzzing jobs never share the file.
@@ -136,6 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         },
         kFileName);
     checkResult(config, read);
+    checkByteOrderMark(data, size, config);
     al_destroy_config(config);
     return 0;
 }
