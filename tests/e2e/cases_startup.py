@@ -131,6 +131,17 @@ def impossible_sizes(t):
                   f"want the lifecycle around a message naming one of {any_of}; got:\n{out}")
 
 
+def _check_fails_after_window(app, named):
+    """The window opened and the start failed after it: status 1 at once, the lifecycle
+    closed around one message that names every word of `named`."""
+    _check_fails_fast(app)
+    out = app.output
+    check(out.startswith(LOG_START) and out.endswith(LOG_END) and out.count("\n") == 7,
+          f"want the lifecycle around one message; got:\n{out}")
+    for word in named:
+        check(word in out.splitlines()[3], f"the message does not name {word}:\n{out}")
+
+
 def _unused_display():
     n = 90
     while os.path.exists(f"/tmp/.X11-unix/X{n}") or os.path.exists(f"/tmp/.X{n}-lock"):
@@ -141,7 +152,7 @@ def _unused_display():
 @case("startup")
 def library_cannot_start(t):
     """Set-up failures after the configuration was read: no X display (the window's own
-    line), a font that does not load (named by its path); status 1 at once."""
+    line), a font file that does not load as a font (named by its path); status 1 at once."""
     no_display = t.x.env()
     no_display.pop("DISPLAY")
     for label, env in [("DISPLAY unset", no_display),
@@ -154,16 +165,9 @@ def library_cannot_start(t):
     broken = t.app({"Style.mainFont": "broken.ttf"})
     with open(os.path.join(broken.dir, "broken.ttf"), "wb") as f:
         f.write(b"not a font at all\n" * 10)
-    for label, path, app in [
-            ("font file missing", "fonts/none.ttf", t.app({"Style.mainFont": "fonts/none.ttf"})),
-            ("font file not a font", "broken.ttf", broken)]:
-        with t.row(label):
-            app.start()
-            _check_fails_fast(app)
-            out = app.output
-            check(out.startswith(LOG_START) and out.endswith(LOG_END) and out.count("\n") == 7,
-                  f"want the lifecycle around one message; got:\n{out}")
-            check(path in out.splitlines()[3], f"the message does not name {path}:\n{out}")
+    with t.row("font file not a font"):
+        broken.start()
+        _check_fails_after_window(broken, ["broken.ttf", "'mainFont'"])
 
 
 @case("startup")
@@ -226,3 +230,40 @@ def config_editor_encodings(t):
         app = t.app()
         _rewrite_config(app, lambda text: text, "utf-16")  # the mark FF FE, then little-endian
         _check_refused_before_window(t, app, ["config.ini", "UTF-8"])
+
+
+@case("startup")
+def font_not_a_file(t):
+    """A mainFont that is not a readable regular file: one message naming the key and the
+    path, status 1 at once, and no window at all. A folder or an empty file can load as a
+    font that draws nothing, and a named pipe would block the loader for good."""
+    rows = [("missing", "fonts/none.ttf", None),
+            ("the working directory", ".", None),
+            ("a folder named like a font", "fonts.ttf", os.mkdir),
+            ("a named pipe", "pipe.fnt", os.mkfifo),
+            ("a device", "/dev/null", None),
+            ("unreadable", "DejaVuSans.ttf", lambda path: os.chmod(path, 0))]
+    for label, path, make in rows:
+        with t.row(label):
+            app = t.app({"Style.mainFont": path})
+            if make:
+                make(os.path.join(app.dir, path))
+            if label == "unreadable":
+                _run_as_nobody(t, app)
+            _check_refused_before_window(t, app, ["'mainFont'", f"'{path}'"])
+
+
+@case("startup")
+def font_draws_nothing(t):
+    """A font file that loads but draws no glyph of the overlay's text (an empty file the
+    bitmap-font reader accepts; TrueType at size 0) ends the start like a font that does
+    not load: a message naming mainFont and the path, status 1 at once."""
+    rows = [("empty .fnt file", {"Style.mainFont": "empty.fnt"}, "empty.fnt"),
+            ("TrueType at size 0", {"Style.sizeFont": "0"}, "DejaVuSans.ttf")]
+    for label, settings, path in rows:
+        with t.row(label):
+            app = t.app(settings)
+            if path == "empty.fnt":
+                open(os.path.join(app.dir, path), "wb").close()
+            app.start()
+            _check_fails_after_window(app, ["'mainFont'", f"'{path}'"])
