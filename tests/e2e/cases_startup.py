@@ -267,3 +267,37 @@ def font_draws_nothing(t):
                 open(os.path.join(app.dir, path), "wb").close()
             app.start()
             _check_fails_after_window(app, ["'mainFont'", f"'{path}'"])
+
+
+@case("startup")
+def font_size_limit(t):
+    """A font size (em, or line height when negative, in pixels) past the logical screen's
+    smaller side or past 1024 is refused before any window opens, with a message naming
+    sizeFont and the limit; today's slips (5000 for 50) hang the first frame. The limit
+    itself is drawn, and the game ends on Escape."""
+    refused = [
+        # sizeFont, other settings, limit
+        ("5000", {}, 240),
+        ("100000", {}, 240),
+        ("2147483647", {}, 240),
+        ("-100000", {}, 240),
+        ("-2147483648", {}, 240),
+        ("1000", {}, 240),
+        ("241", {}, 240),
+        ("-241", {}, 240),
+        ("201", {"Screen.screenW": "200", "Screen.screenH": "600", "Screen.zoom": "1"}, 200),
+        ("1025", {"Screen.screenW": "1100", "Screen.screenH": "1100", "Screen.zoom": "1"}, 1024),
+    ]
+    for size, other, limit in refused:
+        with t.row(f"sizeFont = {size}" + "".join(f", {k.rpartition('.')[2]} = {v}"
+                                                 for k, v in other.items())):
+            app = t.app({"Style.sizeFont": size, **other})
+            _check_refused_before_window(t, app, ["'sizeFont'", str(limit), size])
+
+    for size in ("240", "-240"):
+        with t.row(f"sizeFont = {size} is drawn"):
+            app = t.run({"Style.sizeFont": size})
+            app.window()
+            rc = app.quit()
+            check_log(app, LOG_START + LOG_END)
+            check(rc == 0, f"exit status {rc}")

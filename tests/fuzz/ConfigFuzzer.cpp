@@ -74,9 +74,11 @@ void checkResult(const ALLEGRO_CONFIG* config, const SettingsResult& read) {
         const int zoom = referenceInt(raw[3].value);
         const int w = referenceInt(raw[4].value);
         const int h = referenceInt(raw[5].value);
-        const bool usable = w >= 1 && h >= 1 && zoom >= 1 &&
-                            static_cast<long long>(w) * zoom <= INT_MAX &&
-                            static_cast<long long>(h) * zoom <= INT_MAX;
+        const int size = referenceInt(raw[7].value);
+        const int sizeLimit = std::min({w, h, kMaxFontSize});
+        const bool usable =
+            w >= 1 && h >= 1 && zoom >= 1 && static_cast<long long>(w) * zoom <= INT_MAX &&
+            static_cast<long long>(h) * zoom <= INT_MAX && size >= -sizeLimit && size <= sizeLimit;
         if (read.ok() != usable) {
             fail(std::string(usable ? "usable values rejected: " : "unusable values accepted: ") +
                  read.error);
