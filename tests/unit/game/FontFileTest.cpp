@@ -60,19 +60,19 @@ TEST(DrawsAnyGlyph, NeedsOneGlyphThatCoversAPixel) {
     std::ofstream(empty).close();
     struct Case {
         std::string path;
-        int size;
         const char* text;
+        int size;
         bool expected;
     };
     const Case cases[] = {
-        {ttf, 10, "<Alt + Enter> FULLSCREEN", true},
-        {ttf, -10, "W", true},
-        {ttf, 10, "   W", true},  // one glyph is enough
-        {ttf, 10, "   ", false},  // a space covers no pixel
-        {ttf, 10, "", false},
-        {ttf, 0, "<Alt + Enter> FULLSCREEN", false},        // loads, renders nothing
-        {ttf, -100000, "<Alt + Enter> FULLSCREEN", false},  // past what the rasteriser takes
-        {empty, 10, "<Alt + Enter> FULLSCREEN", false},     // read as a font without glyphs
+        {ttf, "<Alt + Enter> FULLSCREEN", 10, true},
+        {ttf, "W", -10, true},
+        {ttf, "   W", 10, true},  // one glyph is enough
+        {ttf, "   ", 10, false},  // a space covers no pixel
+        {ttf, "", 10, false},
+        {ttf, "<Alt + Enter> FULLSCREEN", 0, false},        // loads, renders nothing
+        {ttf, "<Alt + Enter> FULLSCREEN", -100000, false},  // past what the rasteriser takes
+        {empty, "<Alt + Enter> FULLSCREEN", 10, false},     // read as a font without glyphs
     };
     for (const Case& c : cases) {
         ALLEGRO_FONT* font = al_load_font(c.path.c_str(), c.size, 0);
