@@ -17,6 +17,9 @@ std::string fontFileProblem(const std::string& path) {
     if (!S_ISREG(info.st_mode)) {
         return "is not a regular file";
     }
+    if (info.st_size == 0) {
+        return "is empty";  // the bitmap-font reader would take it for a font without glyphs
+    }
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) {
         return std::string("cannot be read: ") + std::strerror(errno);

@@ -65,7 +65,7 @@ int Game::init() {
         log("failed to load " + fontAtSize(s) + fontKey());
         return 1;
     }
-    // A font that loads can still draw nothing: an empty bitmap-font file, TrueType at size 0.
+    // A font that loads can still draw nothing, such as TrueType at size 0.
     if (!drawsAnyGlyph(font, kOverlayText)) {
         log(fontAtSize(s) + " draws no glyph of the overlay's text" + fontKey());
         return 1;

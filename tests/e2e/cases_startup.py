@@ -234,13 +234,14 @@ def config_editor_encodings(t):
 
 @case("startup")
 def font_not_a_file(t):
-    """A mainFont that is not a readable regular file: one message naming the key and the
-    path, status 1 at once, and no window at all. A folder or an empty file can load as a
-    font that draws nothing, and a named pipe would block the loader for good."""
+    """A mainFont that is not a readable regular file with bytes in it: one message naming
+    the key and the path, status 1 at once, and no window at all. A folder or an empty file
+    can load as a font that draws nothing, and a named pipe would block the loader for good."""
     rows = [("missing", "fonts/none.ttf", None),
             ("the working directory", ".", None),
             ("a folder named like a font", "fonts.ttf", os.mkdir),
             ("a named pipe", "pipe.fnt", os.mkfifo),
+            ("an empty file", "empty.fnt", lambda path: open(path, "wb").close()),
             ("a device", "/dev/null", None),
             ("unreadable", "DejaVuSans.ttf", lambda path: os.chmod(path, 0))]
     for label, path, make in rows:
@@ -255,18 +256,11 @@ def font_not_a_file(t):
 
 @case("startup")
 def font_draws_nothing(t):
-    """A font file that loads but draws no glyph of the overlay's text (an empty file the
-    bitmap-font reader accepts; TrueType at size 0) ends the start like a font that does
-    not load: a message naming mainFont and the path, status 1 at once."""
-    rows = [("empty .fnt file", {"Style.mainFont": "empty.fnt"}, "empty.fnt"),
-            ("TrueType at size 0", {"Style.sizeFont": "0"}, "DejaVuSans.ttf")]
-    for label, settings, path in rows:
-        with t.row(label):
-            app = t.app(settings)
-            if path == "empty.fnt":
-                open(os.path.join(app.dir, path), "wb").close()
-            app.start()
-            _check_fails_after_window(app, ["'mainFont'", f"'{path}'"])
+    """A font file that loads but draws no glyph of the overlay's text (TrueType at size 0)
+    ends the start like a font that does not load: a message naming mainFont, the path and
+    the size, status 1 at once."""
+    app = t.run({"Style.sizeFont": "0"})
+    _check_fails_after_window(app, ["'mainFont'", "'DejaVuSans.ttf'", "size 0"])
 
 
 @case("startup")

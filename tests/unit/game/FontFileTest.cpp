@@ -18,7 +18,7 @@ class FontFileProblem : public ::testing::Test {
     void SetUp() override { ASSERT_EQ(mkdir(dir.c_str(), 0700), 0); }
     void TearDown() override {
         for (const char* name :
-             {"font.ttf", "folder.ttf", "pipe.fnt", "link.ttf", "dangling.ttf"}) {
+             {"font.ttf", "empty.fnt", "folder.ttf", "pipe.fnt", "link.ttf", "dangling.ttf"}) {
             std::remove(at(name).c_str());
         }
         rmdir(dir.c_str());
@@ -27,6 +27,7 @@ class FontFileProblem : public ::testing::Test {
 
 TEST_F(FontFileProblem, NamesWhatIsNotARegularReadableFile) {
     std::ofstream(at("font.ttf")) << "any bytes: loading decides whether they are a font";
+    std::ofstream(at("empty.fnt")).close();
     ASSERT_EQ(mkdir(at("folder.ttf").c_str(), 0700), 0);
     ASSERT_EQ(mkfifo(at("pipe.fnt").c_str(), 0600), 0);
     ASSERT_EQ(symlink("font.ttf", at("link.ttf").c_str()), 0);
@@ -41,6 +42,7 @@ TEST_F(FontFileProblem, NamesWhatIsNotARegularReadableFile) {
         {"", "cannot be read: No such file or directory"},
         {dir, "is a directory, not a font file"},
         {at("folder.ttf"), "is a directory, not a font file"},
+        {at("empty.fnt"), "is empty"},
         {at("pipe.fnt"), "is not a regular file"},  // and no wait for a writer
         {"/dev/null", "is not a regular file"},
     };
@@ -56,8 +58,6 @@ TEST(DrawsAnyGlyph, NeedsOneGlyphThatCoversAPixel) {
     ASSERT_TRUE(al_init_ttf_addon());
     al_set_new_bitmap_flags(ALLEGRO_MEMORY_BITMAP);
     const std::string ttf = std::string(TOLVAR_ASSETS) + "/fonts/DejaVuSans.ttf";
-    const std::string empty = ::testing::TempDir() + "tolvar-empty-font.fnt";
-    std::ofstream(empty).close();
     struct Case {
         std::string path;
         const char* text;
@@ -72,7 +72,6 @@ TEST(DrawsAnyGlyph, NeedsOneGlyphThatCoversAPixel) {
         {ttf, "", 10, false},
         {ttf, "<Alt + Enter> FULLSCREEN", 0, false},        // loads, renders nothing
         {ttf, "<Alt + Enter> FULLSCREEN", -100000, false},  // past what the rasteriser takes
-        {empty, "<Alt + Enter> FULLSCREEN", 10, false},     // read as a font without glyphs
     };
     for (const Case& c : cases) {
         ALLEGRO_FONT* font = al_load_font(c.path.c_str(), c.size, 0);
@@ -81,7 +80,6 @@ TEST(DrawsAnyGlyph, NeedsOneGlyphThatCoversAPixel) {
             << c.path << " at size " << c.size << ", text '" << c.text << "'";
         al_destroy_font(font);
     }
-    std::remove(empty.c_str());
 }
 
 }  // namespace
