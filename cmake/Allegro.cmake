@@ -104,6 +104,9 @@ function(tolvar_build_bundled_allegro out_prefix)
   set(_root "${TOLVAR_ALLEGRO_CACHE_DIR}/${_key}")
   set(_prefix "${_root}/prefix")
   set(${out_prefix} "${_prefix}" PARENT_SCOPE)
+  # A deleted cache makes the next build configure again, which rebuilds it.
+  set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    "${_root}/manifest.txt")
   if(EXISTS "${_root}/manifest.txt")
     return()
   endif()
