@@ -11,9 +11,31 @@ include(CMakePackageConfigHelpers)
 set(TOLVAR_CMAKE_INSTALL_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/tolvar")
 set(TOLVAR_DATA_INSTALL_DIR "${CMAKE_INSTALL_DATADIR}/tolvar")
 # Where an Allegro installed with tolvar keeps its pkg-config files, relative to the prefix;
-# empty while tolvar links the system's.
+# empty while tolvar links the system's (cmake/Allegro.cmake).
 if(NOT DEFINED TOLVAR_ALLEGRO_PC_INSTALL_DIR)
   set(TOLVAR_ALLEGRO_PC_INSTALL_DIR "")
+endif()
+
+# The bundled Allegro goes into the prefix with tolvar: its static libraries, headers and
+# pkg-config files, these rewritten to find the rest relative to themselves, so the prefix
+# still moves as a whole.
+if(TOLVAR_ALLEGRO_BUNDLED_PREFIX)
+  install(DIRECTORY "${TOLVAR_ALLEGRO_BUNDLED_PREFIX}/include/" DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  file(GLOB _tolvar_allegro_libs "${TOLVAR_ALLEGRO_BUNDLED_PREFIX}/lib/*.a")
+  install(FILES ${_tolvar_allegro_libs} DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  file(GLOB _tolvar_allegro_pcs "${TOLVAR_ALLEGRO_BUNDLED_PREFIX}/lib/pkgconfig/*.pc")
+  file(RELATIVE_PATH _tolvar_pc_to_prefix "/${TOLVAR_ALLEGRO_PC_INSTALL_DIR}" "/")
+  foreach(_tolvar_pc IN LISTS _tolvar_allegro_pcs)
+    file(READ "${_tolvar_pc}" _tolvar_text)
+    string(REGEX REPLACE "(^|\n)prefix=[^\n]*" "\\1prefix=\${pcfiledir}/${_tolvar_pc_to_prefix}"
+      _tolvar_text "${_tolvar_text}")
+    get_filename_component(_tolvar_name "${_tolvar_pc}" NAME)
+    file(WRITE "${PROJECT_BINARY_DIR}/allegro-pkgconfig/${_tolvar_name}" "${_tolvar_text}")
+    install(FILES "${PROJECT_BINARY_DIR}/allegro-pkgconfig/${_tolvar_name}"
+      DESTINATION ${TOLVAR_ALLEGRO_PC_INSTALL_DIR})
+  endforeach()
+  install(FILES "${PROJECT_SOURCE_DIR}/third_party/allegro/LICENSE.txt"
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/allegro)
 endif()
 
 # Debug information names sources relative to the source root, not by this machine's paths
