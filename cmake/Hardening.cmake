@@ -27,17 +27,21 @@ if(TOLVAR_SANITIZE OR TOLVAR_FUZZ)
   find_file(TOLVAR_MESA_SWRAST swrast_dri.so
     PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/dri /usr/lib/dri NO_DEFAULT_PATH)
   if(TOLVAR_MESA_SWRAST)
-    # The loader looks the driver up by its soname, which is not its file name: link it
-    # through a folder of the build holding that name.
-    execute_process(COMMAND objdump -p "${TOLVAR_MESA_SWRAST}" OUTPUT_VARIABLE _tolvar_dump)
-    get_filename_component(_tolvar_soname "${TOLVAR_MESA_SWRAST}" NAME)
-    if(_tolvar_dump MATCHES "SONAME +([^ \n]+)")
-      set(_tolvar_soname "${CMAKE_MATCH_1}")
+    # The driver's soname is not a file name the loader can find without a search path, and
+    # a search path into the build tree fails wherever the build is not readable by all (the
+    # end-to-end suite runs the game as an unprivileged user too). So the executables name
+    # the driver by its absolute path: they link an empty library whose soname is that path.
+    # The empty library is needed only while linking, and adds no search path.
+    set(_tolvar_dri "${CMAKE_BINARY_DIR}/mesa-driver/libtolvar-mesa-driver.so")
+    file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/mesa-driver")
+    execute_process(
+      COMMAND ${CMAKE_CXX_COMPILER} -shared -nostdlib -x c /dev/null -o "${_tolvar_dri}"
+        "-Wl,-soname,${TOLVAR_MESA_SWRAST}"
+      RESULT_VARIABLE _tolvar_rc ERROR_VARIABLE _tolvar_err)
+    if(NOT _tolvar_rc EQUAL 0)
+      message(FATAL_ERROR "cannot make the library that names the Mesa driver: ${_tolvar_err}")
     endif()
-    set(_tolvar_dri "${CMAKE_BINARY_DIR}/mesa-driver")
-    file(MAKE_DIRECTORY "${_tolvar_dri}")
-    file(CREATE_LINK "${TOLVAR_MESA_SWRAST}" "${_tolvar_dri}/${_tolvar_soname}" SYMBOLIC)
     add_link_options("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:LINKER:--no-as-needed,\
-${_tolvar_dri}/${_tolvar_soname},--as-needed,-rpath,${_tolvar_dri}>")
+${_tolvar_dri},--as-needed>")
   endif()
 endif()

@@ -1,5 +1,7 @@
+#include <allegro5/allegro_memfile.h>
 #include <tolvar/game/ConfigFile.h>
 
+#include <cstdint>
 #include <cstdio>
 
 namespace {
@@ -59,6 +61,14 @@ std::size_t invalidUtf8At(std::string_view text) {
     return std::string_view::npos;
 }
 
+std::string_view withoutByteOrderMark(std::string_view text) {
+    constexpr std::string_view kMark = "\xEF\xBB\xBF";
+    if (text.substr(0, kMark.size()) == kMark) {
+        text.remove_prefix(kMark.size());
+    }
+    return text;
+}
+
 namespace {
 
 // The whole file, or false when it cannot be opened or read (a directory opens but fails to read).
@@ -93,7 +103,17 @@ ALLEGRO_CONFIG* loadConfigFile(const char* path, std::string& error) {
                 std::to_string(bad) + ")\n";
         return nullptr;
     }
-    ALLEGRO_CONFIG* config = al_load_config_file(path);
+    const std::string_view body = withoutByteOrderMark(text);
+    if (body.empty()) {
+        return al_create_config();  // what the reader makes of an empty file
+    }
+    // The memory file only reads, whatever its pointer's type says.
+    ALLEGRO_FILE* file = al_open_memfile(text.data() + (text.size() - body.size()),
+                                         static_cast<std::int64_t>(body.size()), "r");
+    ALLEGRO_CONFIG* config = file ? al_load_config_file_f(file) : nullptr;
+    if (file) {
+        al_fclose(file);
+    }
     if (!config) {
         error = unreadable;
     }

@@ -10,7 +10,14 @@
 // surrogates, nothing past U+10FFFF), or npos when the whole text is well formed.
 std::size_t invalidUtf8At(std::string_view text);
 
+// The text after a leading UTF-8 byte order mark (EF BB BF), or all of it when there is none.
+// Editors write the mark at the start of UTF-8 files; the library's reader would take it as
+// part of the first key's name.
+std::string_view withoutByteOrderMark(std::string_view text);
+
 // Loads an INI file with the library's reader, after checking that it is UTF-8 text: the
-// reader never returns on some malformed sequences. On failure returns null and sets error
-// to one line naming the file.
+// reader never returns on some malformed sequences. A leading byte order mark is read as if
+// absent. The reader parses the very bytes that were checked, so a file that changes in
+// between cannot slip past the check. On failure returns null and sets error to one line
+// naming the file.
 ALLEGRO_CONFIG* loadConfigFile(const char* path, std::string& error);

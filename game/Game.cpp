@@ -3,12 +3,23 @@
 #include <allegro5/allegro_primitives.h>
 #include <tolvar/app/Log.h>
 #include <tolvar/game/ConfigFile.h>
+#include <tolvar/game/FontFile.h>
 #include <tolvar/game/Game.h>
 #include <tolvar/game/Settings.h>
 
 namespace {
 const char* const kConfigFile = "config.ini";
+// Text the overlay always draws; a font that has no glyph for any of it shows nothing.
+const char* const kOverlayText = "<Alt + Enter> FULLSCREEN <Alt + 1/2/3/4> WINDOWED 0123456789";
+
+std::string fontAtSize(const Settings& s) {
+    return "font '" + s.mainFont + "' at size " + std::to_string(s.sizeFont);
 }
+
+std::string fontKey() {
+    return std::string(" (key 'mainFont' of section [Style] in ") + kConfigFile + ")\n";
+}
+}  // namespace
 
 Game::Game() { log("+ Game ! \n"); }
 
@@ -35,6 +46,12 @@ int Game::init() {
         return 1;
     }
     const Settings& s = read.settings;
+    // Before the window, so a path that can never be a font opens nothing.
+    const std::string problem = fontFileProblem(s.mainFont);
+    if (!problem.empty()) {
+        log("font '" + s.mainFont + "' " + problem + fontKey());
+        return 1;
+    }
 
     // A window already held is destroyed only after the new one exists.
     window =
@@ -45,8 +62,12 @@ int Game::init() {
 
     font = al_load_font(s.mainFont.c_str(), s.sizeFont, 0);
     if (!font) {
-        log("failed to load font '" + s.mainFont + "' at size " + std::to_string(s.sizeFont) +
-            " (key 'mainFont' of section [Style] in " + kConfigFile + ")\n");
+        log("failed to load " + fontAtSize(s) + fontKey());
+        return 1;
+    }
+    // A font that loads can still draw nothing, such as TrueType at size 0.
+    if (!drawsAnyGlyph(font, kOverlayText)) {
+        log(fontAtSize(s) + " draws no glyph of the overlay's text" + fontKey());
         return 1;
     }
     return 0;
@@ -65,11 +86,17 @@ int Game::done() {
 }
 
 int Game::update() {
-    window->pollEvents();
-    // The window manager's close ends the game as Escape does.
-    if (window->closeRequested()) {
-        quit = true;
+    readKeyboard();
+    // Space wins over the other keys: the pass ends before any mode switch.
+    if (al_key_down(&keyboard, ALLEGRO_KEY_SPACE)) {
+        return 1;
     }
+    shellInput();
+    return 0;
+}
+
+void Game::readKeyboard() {
+    window->pollEvents();
     al_get_keyboard_state(&keyboard);
     // The library keeps a key down that was released while another window had the focus;
     // while the snapshot is not ours, forget every key so none stays stuck when focus returns.
@@ -77,14 +104,14 @@ int Game::update() {
         al_clear_keyboard_state(nullptr);
         al_get_keyboard_state(&keyboard);
     }
-    if (al_key_down(&keyboard, ALLEGRO_KEY_ESCAPE)) {
+}
+
+void Game::shellInput() {
+    // The window manager's close (title-bar button, Alt+F4) ends the game as Escape does.
+    if (al_key_down(&keyboard, ALLEGRO_KEY_ESCAPE) || window->closeRequested()) {
         quit = true;
     }
-    if (al_key_down(&keyboard, ALLEGRO_KEY_SPACE)) {
-        return 1;
-    }
     window->handleKeys(keyboard);
-    return 0;
 }
 
 int Game::draw() {

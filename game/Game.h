@@ -9,6 +9,19 @@
 
 // The test scene: reads config.ini, opens the window, and draws a frame that
 // shows where the window stands and which keys switch the display mode.
+//
+// A game that keeps the shell derives from Game and overrides draw: it draws its scene into
+// window->getBuffer() in logical pixels, then calls window->present(). What it may rely on:
+// - init (call it first when overriding) reads config.ini from the working directory, opens
+//   the window and loads the font; on success window, config and font are set until done,
+//   and config still holds every key of the file, the game's own sections included.
+// - update takes the keyboard snapshot and answers the shell's keys: Escape (or the window
+//   manager's close) quits,
+//   Alt+Enter and Alt+1..4 switch the display mode, Space ends the run through the error
+//   path. A game with keys of its own calls readKeyboard and shellInput instead.
+// - done and the destructor release config and font; the window (display and buffer) goes
+//   with the game. Library handles a derived game makes are its own to release, before the
+//   window goes: in its done and destructor.
 class Game : public TolvarGame {
   public:
     Game();
@@ -26,6 +39,14 @@ class Game : public TolvarGame {
     int draw() override;
 
   protected:
+    // Takes in what the window saw since the last pass (monitors, moves, the close button),
+    // then refills keyboard; while another window holds the focus every key reads as up, so
+    // none stays down from a release this window did not see.
+    void readKeyboard();
+    // The keys every game on the shell answers alike, from the last snapshot: Escape and the
+    // window manager's close set quit, Alt+Enter and Alt+1..4 go to the window.
+    void shellInput();
+
     std::unique_ptr<Window> window;
     KeyboardState keyboard{};
     ALLEGRO_CONFIG* config = nullptr;

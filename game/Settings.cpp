@@ -1,5 +1,6 @@
 #include <tolvar/game/Settings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 
@@ -25,6 +26,8 @@ int parseInt(const char* text) {
     }
     return static_cast<int>(negative ? -value : value);
 }
+
+int maxFontSize(int screenW, int screenH) { return std::min({screenW, screenH, kMaxFontSize}); }
 
 namespace {
 
@@ -70,6 +73,24 @@ class Reader {
         }
     }
 
+    // Needs a usable screen size, so it comes after the screen's own checks.
+    void requireFontSize(int size, int screenW, int screenH) {
+        if (!error_.empty()) {
+            return;
+        }
+        const int limit = maxFontSize(screenW, screenH);
+        if (size >= -limit && size <= limit) {
+            return;
+        }
+        const std::string why = limit == kMaxFontSize
+                                    ? "the largest font size drawn"
+                                    : "the smaller side of the " + std::to_string(screenW) + " x " +
+                                          std::to_string(screenH) + " screen";
+        error_ = file_ + ": " + keyName("Style", "sizeFont") + " must lie between -" +
+                 std::to_string(limit) + " and " + std::to_string(limit) + " (" + why + "), got " +
+                 std::to_string(size) + "\n";
+    }
+
   private:
     const char* find(const char* section, const char* key) {
         if (!error_.empty()) {
@@ -106,5 +127,6 @@ SettingsResult readSettings(const ConfigLookup& lookup, const char* fileName) {
     in.requireAtLeast("Screen", "zoom", s.zoom, 1);
     in.requireDisplaySize("screenW", s.screenW, s.zoom);
     in.requireDisplaySize("screenH", s.screenH, s.zoom);
+    in.requireFontSize(s.sizeFont, s.screenW, s.screenH);
     return {s, in.error()};
 }

@@ -20,6 +20,15 @@ struct Settings {
 // INT_MAX instead of overflowing.
 int parseInt(const char* text);
 
+// The largest font size, either sign, that a screen of this logical size draws whole. A size is
+// the em (positive) or the line height (negative) in pixels: a glyph larger than the screen's
+// smaller side can never be shown whole. Up to kMaxFontSize the overlay's characters share one
+// of the TrueType cache's largest glyph pages (8192 pixels a side); each further page costs
+// seconds and a quarter gigabyte before the first frame, and a glyph past 8192 pixels is never
+// cached but rendered again at every draw, which stalls the frame loop.
+constexpr int kMaxFontSize = 1024;
+int maxFontSize(int screenW, int screenH);
+
 // Answers a key of a section ("" is the global section); null when the key is absent.
 using ConfigLookup = std::function<const char*(const char* section, const char* key)>;
 

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Static checks of the project's C++ (every tracked .cpp and .h): clang-format against
-# .clang-format, clang-tidy with .clang-tidy, and cppcheck. Any finding fails.
+# Static checks of the project's C++ (every tracked .cpp and .h outside third_party/):
+# clang-format against .clang-format, clang-tidy with .clang-tidy, and cppcheck. Any finding
+# fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh static
 
-mapfile -t sources < <(git ls-files '*.cpp')
-mapfile -t files < <(git ls-files '*.cpp' '*.h')
+mapfile -t sources < <(git ls-files '*.cpp' ':!:third_party/')
+mapfile -t files < <(git ls-files '*.cpp' '*.h' ':!:third_party/')
 failed=()
 
 echo "clang-format: ${#files[@]} files"

@@ -3,8 +3,12 @@
 # Usage: scripts/deps.sh build|test|static|fuzz|valgrind
 set -euo pipefail
 
-build_pkgs=(cmake g++ make pkg-config liballegro5-dev liballegro-ttf5-dev liballegro-image5-dev libx11-dev
-  libxrandr-dev)
+# The system's Allegro (TOLVAR_ALLEGRO=system, or auto where it is 5.2.11 or newer), and what
+# the bundled one needs to build where it is older (cmake/Allegro.cmake): X11 with XRandR,
+# Xinerama and Xcursor, OpenGL with GLU, and the image formats and FreeType of Debian's build.
+build_pkgs=(cmake g++ make pkg-config liballegro5-dev liballegro-ttf5-dev liballegro-image5-dev
+  libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libgl-dev libglu1-mesa-dev
+  libpng-dev libjpeg-dev libwebp-dev libfreetype-dev)
 test_pkgs=(googletest libgtest-dev python3 xserver-xorg-core xserver-xorg-video-dummy openbox
   xdotool x11-utils x11-xserver-utils x11-apps libgl1-mesa-dri wmctrl
   # The window managers of XFCE, GNOME and KDE (with its own frames), and their session bus.

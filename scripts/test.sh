@@ -4,9 +4,20 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh test
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVAR_WERROR=ON >/dev/null
+# Of the configuration's output, only which Allegro the build uses (and builds, the first time).
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVAR_WERROR=ON |
+  sed -n '/^-- Allegro: /p'
 cmake --build build --parallel 2
 ctest --test-dir build --output-on-failure "$@"
+
+# The end-to-end suite again on the system's Allegro, whatever its version (Debian 12: 5.2.8,
+# which the default build replaces), so every workaround of a library fault is tried on a
+# version that has the fault; under openbox alone, as the library's faults do not depend on
+# the window manager (the default build runs the suite under every one).
+cmake -S . -B build-system -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVAR_WERROR=ON \
+  -DTOLVAR_ALLEGRO=system -DTOLVAR_E2E_WMS=openbox | sed -n '/^-- Allegro: /p'
+cmake --build build-system --parallel 2 --target tolvar
+ctest --test-dir build-system --output-on-failure -L e2e
 
 # Hardening: static analysis, the tests on a sanitized build, a bounded fuzzing run of the
 # configuration path and a memcheck run. Each installs what it needs and fails on a finding.

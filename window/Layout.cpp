@@ -1,6 +1,7 @@
 #include <tolvar/window/Layout.h>
 
 #include <algorithm>
+#include <cmath>
 
 FullscreenLayout fullscreenLayout(const MonitorRect& monitor, int screenW, int screenH) {
     FullscreenLayout l;
@@ -46,4 +47,19 @@ WindowPosition keptInside(const MonitorRect& monitor, int x, int y, int windowW,
 
 int maxDisplaySide(int driverMaxSurface) {
     return driverMaxSurface > 0 ? std::min(kMaxWindowSide, driverMaxSurface) : kMaxWindowSide;
+}
+
+std::optional<LogicalPoint> logicalPixelAt(const ImagePlacement& image, int x, int y) {
+    if (image.scale <= 0) {
+        return std::nullopt;
+    }
+    // In doubles every int coordinate and every half-pixel offset is exact, so a centre that
+    // lies on a square's edge is found on it, and no sum can overflow.
+    const double s = image.scale;
+    const double lx = std::floor((x + 0.5 - image.offsetX) / s);
+    const double ly = std::floor((y + 0.5 - image.offsetY) / s);
+    if (lx < 0.0 || ly < 0.0 || lx >= image.screenW || ly >= image.screenH) {
+        return std::nullopt;
+    }
+    return LogicalPoint{static_cast<int>(lx), static_cast<int>(ly)};
 }

@@ -2,6 +2,7 @@
 
 #include <allegro5/allegro.h>
 
+#include <optional>
 #include <vector>
 
 // A monitor's corners in desktop pixels: x1, y1 inclusive, x2, y2 exclusive.
@@ -52,3 +53,27 @@ constexpr int kMaxWindowSide = 32767;
 int maxDisplaySide(int driverMaxSurface);
 
 inline bool sideWithin(int w, int h, int limit) { return w <= limit && h <= limit; }
+
+// A logical pixel: column x and row y of the buffer, (0, 0) at its top-left corner.
+struct LogicalPoint {
+    int x;
+    int y;
+};
+
+// Where presentation draws the screenW x screenH buffer on the display: each logical pixel
+// becomes a scale x scale square, the buffer's top-left corner at (offsetX, offsetY) display
+// pixels. Windowed: the zoom at (0, 0); full-screen: the layout's scale and offsets.
+struct ImagePlacement {
+    int screenW;
+    int screenH;
+    int scale;
+    float offsetX;
+    float offsetY;
+};
+
+// The logical pixel shown at display pixel (x, y), which covers [x, x + 1) x [y, y + 1): the
+// one whose drawn square holds that pixel's centre, as a nearest-pixel blit samples it, also
+// when a half-pixel offset puts the centres on the squares' edges. None when the centre is
+// off the image: in the bars, past its last pixel, or anywhere when the scale is 0 (nothing
+// is drawn).
+std::optional<LogicalPoint> logicalPixelAt(const ImagePlacement& image, int x, int y);

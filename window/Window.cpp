@@ -262,6 +262,27 @@ void Window::setZoom(int k) {
     al_resize_display(display, screenW * k, screenH * k);
 }
 
+std::optional<LogicalPoint> Window::toLogical(int displayX, int displayY) const {
+    // The same placement present() draws with.
+    const ImagePlacement image = fullscreen
+                                     ? ImagePlacement{screenW, screenH, scale, offsetX, offsetY}
+                                     : ImagePlacement{screenW, screenH, zoom, 0.0f, 0.0f};
+    return logicalPixelAt(image, displayX, displayY);
+}
+
+std::optional<LogicalPoint> Window::mouseLogical() const {
+    if (!al_is_mouse_installed()) {
+        return std::nullopt;
+    }
+    // A copy of state the library keeps from the pointer's events: no round trip per frame.
+    ALLEGRO_MOUSE_STATE state{};
+    al_get_mouse_state(&state);
+    if (display == nullptr || state.display != display) {
+        return std::nullopt;
+    }
+    return toLogical(state.x, state.y);
+}
+
 void Window::present() {
     al_set_target_backbuffer(display);
     const float w = static_cast<float>(screenW);

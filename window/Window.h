@@ -5,6 +5,7 @@
 #include <tolvar/window/Layout.h>
 #include <tolvar/window/X11Desktop.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,16 @@ class Window {
     void toggleFullscreen();
     void setZoom(int k);
     void present();
+
+    // The logical pixel shown at a point of the display's client area (display pixels, (0, 0)
+    // at its top-left corner), for the mode in force: windowed at the zoom, full-screen at the
+    // scale and offsets of the monitor. None in the full-screen bars and past the image's last
+    // pixel. The answer is pure arithmetic, with no call to the window system.
+    std::optional<LogicalPoint> toLogical(int displayX, int displayY) const;
+    // The logical pixel under the mouse pointer, from the library's mouse state: where the
+    // pointer last moved over this display. None when the pointer is over another window or
+    // none, or on no pixel of the image.
+    std::optional<LogicalPoint> mouseLogical() const;
 
     ALLEGRO_DISPLAY* getDisplay() const { return display; }
     ALLEGRO_BITMAP* getBuffer() const { return buffer; }

@@ -30,8 +30,12 @@ def _restored_monitors(t):
 
 
 def _off(t, output):
-    keep = [m for m, o in zip(_monitors(t), OUTPUTS) if o != output]
-    return _xrandr(t, "--output", output, "--off", want=keep)
+    """Switches an output off; returns the monitors left, which xrandr may also move (with
+    DUMMY0 off, DUMMY1 goes to the desktop's origin)."""
+    sizes = [(m.w, m.h) for m, o in zip(_monitors(t), OUTPUTS) if o != output]
+    t.x.run("xrandr", "--output", output, "--off")
+    return wait_for(f"only monitors of {sizes}", lambda: _monitors(t),
+                    lambda ms: [(m.w, m.h) for m in ms] == sizes, timeout=10)
 
 
 def _known_library_fault(t, output):

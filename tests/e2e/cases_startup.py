@@ -40,6 +40,33 @@ def _check_fails_fast(app):
     check(app.elapsed < FAIL_FAST, f"took {app.elapsed:.1f} s to fail")
 
 
+def _check_refused_before_window(t, app, named):
+    """Starts app and checks that it ends at once with status 1 and no window at all, its
+    log one message between construction and destruction, the message naming every word
+    of `named`."""
+    with WindowWatch(t) as watch:
+        app.start()
+        _check_fails_fast(app)
+        created = watch.events("CreateNotify")
+    check(not created, f"a window was created: {created}")
+    out = app.output
+    lines = out.splitlines(keepends=True)
+    check(len(lines) == 5 and out.startswith(LOG_GAME)
+          and out.endswith("> - Game ! \n> - TolvarGame ! \n"),
+          f"want construction, one message, destruction; got:\n{out}")
+    for word in named:
+        check(word in lines[2], f"the message {lines[2]!r} does not name {word}")
+
+
+def _run_as_nobody(t, app):
+    """Makes app run as an unprivileged user when the suite runs as root (root reads any
+    file); every directory on the way must let that user in."""
+    if os.geteuid() == 0:
+        for d in (os.path.dirname(t.dir), t.dir, app.dir):
+            os.chmod(d, 0o755)
+        app.argv_prefix = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+
+
 @case("startup")
 def config_rejected(t):
     """A config.ini that is missing, unreadable, lacks a key or holds a size or zoom below
@@ -61,18 +88,7 @@ def config_rejected(t):
 
     for label, app, named in rows:
         with t.row(label):
-            with WindowWatch(t) as watch:
-                app.start()
-                _check_fails_fast(app)
-                created = watch.events("CreateNotify")
-            check(not created, f"a window was created: {created}")
-            out = app.output
-            lines = out.splitlines(keepends=True)
-            check(len(lines) == 5 and out.startswith(LOG_GAME)
-                  and out.endswith("> - Game ! \n> - TolvarGame ! \n"),
-                  f"want construction, one message, destruction; got:\n{out}")
-            for word in named:
-                check(word in lines[2], f"the message {lines[2]!r} does not name {word}")
+            _check_refused_before_window(t, app, named)
 
 
 @case("startup")
@@ -80,11 +96,7 @@ def config_unreadable(t):
     """A config.ini the user may not read (run as an unprivileged user when root)."""
     app = t.app()
     os.chmod(os.path.join(app.dir, "config.ini"), 0)
-    if os.geteuid() == 0:
-        # root reads any file, so drop to nobody; every directory on the way must let it in.
-        for d in (os.path.dirname(t.dir), t.dir, app.dir):
-            os.chmod(d, 0o755)
-        app.argv_prefix = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+    _run_as_nobody(t, app)
     app.start()
     _check_fails_fast(app)
     out = app.output
@@ -118,6 +130,17 @@ def impossible_sizes(t):
                   f"want the lifecycle around a message naming one of {any_of}; got:\n{out}")
 
 
+def _check_fails_after_window(app, named):
+    """The window opened and the start failed after it: status 1 at once, the lifecycle
+    closed around one message that names every word of `named`."""
+    _check_fails_fast(app)
+    out = app.output
+    check(out.startswith(LOG_START) and out.endswith(LOG_END) and out.count("\n") == 7,
+          f"want the lifecycle around one message; got:\n{out}")
+    for word in named:
+        check(word in out.splitlines()[3], f"the message does not name {word}:\n{out}")
+
+
 def _unused_display():
     n = 90
     while os.path.exists(f"/tmp/.X11-unix/X{n}") or os.path.exists(f"/tmp/.X{n}-lock"):
@@ -128,7 +151,7 @@ def _unused_display():
 @case("startup")
 def library_cannot_start(t):
     """Set-up failures after the configuration was read: no X display (the window's own
-    line), a font that does not load (named by its path); status 1 at once."""
+    line), a font file that does not load as a font (named by its path); status 1 at once."""
     no_display = t.x.env()
     no_display.pop("DISPLAY")
     for label, env in [("DISPLAY unset", no_display),
@@ -141,16 +164,9 @@ def library_cannot_start(t):
     broken = t.app({"Style.mainFont": "broken.ttf"})
     with open(os.path.join(broken.dir, "broken.ttf"), "wb") as f:
         f.write(b"not a font at all\n" * 10)
-    for label, path, app in [
-            ("font file missing", "fonts/none.ttf", t.app({"Style.mainFont": "fonts/none.ttf"})),
-            ("font file not a font", "broken.ttf", broken)]:
-        with t.row(label):
-            app.start()
-            _check_fails_fast(app)
-            out = app.output
-            check(out.startswith(LOG_START) and out.endswith(LOG_END) and out.count("\n") == 7,
-                  f"want the lifecycle around one message; got:\n{out}")
-            check(path in out.splitlines()[3], f"the message does not name {path}:\n{out}")
+    with t.row("font file not a font"):
+        broken.start()
+        _check_fails_after_window(broken, ["broken.ttf", "'mainFont'"])
 
 
 @case("startup")
@@ -174,3 +190,107 @@ def monitor_out_of_range(t):
             line = out.splitlines()[3]
             check(f"monitor {value} " in line and "monitor 0" in line,
                   f"the line {line!r} does not say monitor {value} and monitor 0")
+
+
+def _rewrite_config(app, change, encoding="utf-8"):
+    """Replaces the run's config.ini by change(its text), written byte for byte in encoding."""
+    path = os.path.join(app.dir, "config.ini")
+    with open(path, encoding="utf-8", newline="") as f:
+        text = f.read()
+    with open(path, "wb") as f:
+        f.write(change(text).encode(encoding))
+
+
+@case("startup")
+def config_editor_encodings(t):
+    """config.ini as editors save it: a UTF-8 byte order mark reads as if absent, with LF
+    or CRLF line ends and a title beyond ASCII; the window carries that exact title. A file
+    saved as UTF-16 is refused as not UTF-8 text."""
+    title = "{tag} Tölvär ✓ 試験"
+    rows = [
+        # label, title, byte order mark, line end
+        ("byte order mark, LF", "{tag}", True, "\n"),
+        ("byte order mark, CRLF, UTF-8 title", title, True, "\r\n"),
+        ("CRLF, UTF-8 title", title, False, "\r\n"),
+    ]
+    for label, wanted, mark, end in rows:
+        with t.row(label):
+            app = t.app({"title": wanted})
+            _rewrite_config(app, lambda text: ("\ufeff" if mark else "") + text.replace("\n", end))
+            app.start()
+            app.window()
+            got = app.window_title()
+            check(got == app.title, f"title {got!r}, want {app.title!r}")
+            rc = app.quit()
+            check_log(app, LOG_START + LOG_END)
+            check(rc == 0, f"exit status {rc}")
+
+    with t.row("UTF-16 with its byte order mark"):
+        app = t.app()
+        _rewrite_config(app, lambda text: text, "utf-16")  # the mark FF FE, then little-endian
+        _check_refused_before_window(t, app, ["config.ini", "UTF-8"])
+
+
+@case("startup")
+def font_not_a_file(t):
+    """A mainFont that is not a readable regular file with bytes in it: one message naming
+    the key and the path, status 1 at once, and no window at all. A folder or an empty file
+    can load as a font that draws nothing, and a named pipe would block the loader for good."""
+    rows = [("missing", "fonts/none.ttf", None),
+            ("the working directory", ".", None),
+            ("a folder named like a font", "fonts.ttf", os.mkdir),
+            ("a named pipe", "pipe.fnt", os.mkfifo),
+            ("an empty file", "empty.fnt", lambda path: open(path, "wb").close()),
+            ("a device", "/dev/null", None),
+            ("unreadable", "DejaVuSans.ttf", lambda path: os.chmod(path, 0))]
+    for label, path, make in rows:
+        with t.row(label):
+            app = t.app({"Style.mainFont": path})
+            if make:
+                make(os.path.join(app.dir, path))
+            if label == "unreadable":
+                _run_as_nobody(t, app)
+            _check_refused_before_window(t, app, ["'mainFont'", f"'{path}'"])
+
+
+@case("startup")
+def font_draws_nothing(t):
+    """A font file that loads but draws no glyph of the overlay's text (TrueType at size 0)
+    ends the start like a font that does not load: a message naming mainFont, the path and
+    the size, status 1 at once."""
+    app = t.run({"Style.sizeFont": "0"})
+    _check_fails_after_window(app, ["'mainFont'", "'DejaVuSans.ttf'", "size 0"])
+
+
+@case("startup")
+def font_size_limit(t):
+    """A font size (em, or line height when negative, in pixels) past the logical screen's
+    smaller side or past 1024 is refused before any window opens, with a message naming
+    sizeFont and the limit; today's slips (5000 for 50) hang the first frame. The limit
+    itself is drawn, and the game ends on Escape."""
+    refused = [
+        # sizeFont, other settings, limit
+        ("5000", {}, 240),
+        ("100000", {}, 240),
+        ("2147483647", {}, 240),
+        ("-100000", {}, 240),
+        ("-2147483648", {}, 240),
+        ("1000", {}, 240),
+        ("241", {}, 240),
+        ("-241", {}, 240),
+        ("201", {"Screen.screenW": "200", "Screen.screenH": "600", "Screen.zoom": "1"}, 200),
+        ("1025", {"Screen.screenW": "1100", "Screen.screenH": "1100", "Screen.zoom": "1"}, 1024),
+    ]
+    for size, other, limit in refused:
+        with t.row(f"sizeFont = {size}" + "".join(f", {k.rpartition('.')[2]} = {v}"
+                                                 for k, v in other.items())):
+            app = t.app({"Style.sizeFont": size, **other})
+            _check_refused_before_window(t, app, ["'sizeFont'", str(limit), size])
+
+    for size in ("240", "-240"):
+        with t.row(f"sizeFont = {size} is drawn"):
+            app = t.run({"Style.sizeFont": size})
+            app.window()
+            rc = app.quit()
+            check_log(app, LOG_START + LOG_END)
+            check(rc == 0, f"exit status {rc}")

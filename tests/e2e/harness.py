@@ -103,6 +103,9 @@ def config_text(settings):
 class App:
     """One run of the program in a fresh working directory of its own."""
 
+    # A colour the program's first frame shows (the test scene's outline).
+    first_frame = FRAME
+
     def __init__(self, t, settings=None, font="ttf", config=None, env=None, argv_prefix=()):
         self.t = t
         self.n = t.next_id()
@@ -201,7 +204,8 @@ class App:
                             alive=self.alive)
         # The frame loop starts after the font has loaded; a key pressed before its first
         # pass could be missed, so wait until a frame shows.
-        wait_for("the first frame", self.shot, lambda s: s is not None and s.contains(FRAME),
+        wait_for("the first frame", self.shot,
+                 lambda s: s is not None and s.contains(self.first_frame),
                  timeout=timeout, interval=0.1, alive=self.alive)
         wait_for("the window to hold the focus", self.focused, timeout=5, alive=self.alive)
         return self.wid
@@ -497,6 +501,8 @@ class Context:
 # -- case registry ---------------------------------------------------------
 
 CASES = []  # (group, name, function)
+# Groups that drive another program than tolvar, given as --exe: run only when named.
+OTHER_PROGRAM_GROUPS = {"example"}
 
 
 def case(group):

@@ -6,6 +6,8 @@
     tests/e2e/run.py --exe build/tolvar -k stuck           cases whose name contains "stuck"
     tests/e2e/run.py --exe build/tolvar --wm mutter        under another window manager
     tests/e2e/run.py --list                                the groups and cases
+    tests/e2e/run.py --exe build/examples/drift/drift --group example
+                                                           the example game's cases
     tests/e2e/run.py --exe build/tolvar --readme-shots docs
 
 One X server serves every case of a run. A failed case leaves its screenshots and
@@ -25,7 +27,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import cases  # noqa: E402  (registers the cases)
-from harness import REPO, Context, Failure  # noqa: E402
+from harness import OTHER_PROGRAM_GROUPS, REPO, Context, Failure  # noqa: E402
 from xserver import DEFAULT_WM, WINDOW_MANAGERS, XError, XServer  # noqa: E402
 
 
@@ -37,10 +39,12 @@ def _interrupt(signum, _frame):
     raise Interrupted(f"signal {signum}")
 
 
-def select(groups, pattern):
+def select(groups, pattern, listing=False):
     chosen = []
     for group, name, fn in cases.CASES:
         if groups and group not in groups:
+            continue
+        if not groups and not listing and group in OTHER_PROGRAM_GROUPS:
             continue
         if pattern and pattern not in name:
             continue
@@ -104,7 +108,7 @@ def main():
     for g in args.group:
         if g not in known:
             ap.error(f"unknown group {g!r}; groups: {', '.join(known)}")
-    chosen = select(args.group, args.pattern)
+    chosen = select(args.group, args.pattern, listing=args.list)
     if args.list:
         for group, name, _ in chosen:
             print(f"{group}/{name}")

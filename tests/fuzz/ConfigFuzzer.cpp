@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -73,9 +74,11 @@ void checkResult(const ALLEGRO_CONFIG* config, const SettingsResult& read) {
         const int zoom = referenceInt(raw[3].value);
         const int w = referenceInt(raw[4].value);
         const int h = referenceInt(raw[5].value);
-        const bool usable = w >= 1 && h >= 1 && zoom >= 1 &&
-                            static_cast<long long>(w) * zoom <= INT_MAX &&
-                            static_cast<long long>(h) * zoom <= INT_MAX;
+        const int size = referenceInt(raw[7].value);
+        const int sizeLimit = std::min({w, h, kMaxFontSize});
+        const bool usable =
+            w >= 1 && h >= 1 && zoom >= 1 && static_cast<long long>(w) * zoom <= INT_MAX &&
+            static_cast<long long>(h) * zoom <= INT_MAX && size >= -sizeLimit && size <= sizeLimit;
         if (read.ok() != usable) {
             fail(std::string(usable ? "usable values rejected: " : "unusable values accepted: ") +
                  read.error);
@@ -97,6 +100,32 @@ void checkResult(const ALLEGRO_CONFIG* config, const SettingsResult& read) {
             fail("the error is not one line naming the file: " + e);
         }
     }
+}
+
+// A leading byte order mark must read exactly as the same file without it.
+void checkByteOrderMark(const std::uint8_t* data, std::size_t size, const ALLEGRO_CONFIG* config) {
+    const std::size_t mark = 3;
+    if (size < mark || data[0] != 0xEF || data[1] != 0xBB || data[2] != 0xBF) {
+        return;
+    }
+    writeConfig(data + mark, size - mark);
+    std::string error;
+    ALLEGRO_CONFIG* bare = loadConfigFile(configPath.c_str(), error);
+    if (!bare) {
+        fail("the text behind a byte order mark was refused on its own: " + error);
+    }
+    const std::pair<const char*, const char*> keys[] = {
+        {"", "title"},         {"Screen", "monitor"}, {"Screen", "fullscreen"},
+        {"Screen", "zoom"},    {"Screen", "screenW"}, {"Screen", "screenH"},
+        {"Style", "mainFont"}, {"Style", "sizeFont"}};
+    for (const auto& [section, key] : keys) {
+        const char* with = al_get_config_value(config, section, key);
+        const char* without = al_get_config_value(bare, section, key);
+        if ((with == nullptr) != (without == nullptr) || (with && std::string(with) != without)) {
+            fail(std::string("key '") + key + "' reads differently behind a byte order mark");
+        }
+    }
+    al_destroy_config(bare);
 }
 
 }  // namespace
@@ -136,6 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         },
         kFileName);
     checkResult(config, read);
+    checkByteOrderMark(data, size, config);
     al_destroy_config(config);
     return 0;
 }

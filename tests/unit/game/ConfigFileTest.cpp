@@ -40,6 +40,24 @@ TEST(InvalidUtf8At, FindsTheFirstMalformedByte) {
     }
 }
 
+TEST(WithoutByteOrderMark, DropsOneMarkAtTheStartOnly) {
+    using namespace std::string_view_literals;
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {""sv, ""sv},
+        {"\xEF\xBB\xBF"sv, ""sv},
+        {"\xEF\xBB\xBFtitle = t\r\n"sv, "title = t\r\n"sv},
+        {"title = t\n"sv, "title = t\n"sv},
+        {"\xEF\xBB\xBF\xEF\xBB\xBFx"sv, "\xEF\xBB\xBFx"sv},  // a second mark is text
+        {"x\xEF\xBB\xBF"sv, "x\xEF\xBB\xBF"sv},              // not at the start
+        {"\xEF\xBB"sv, "\xEF\xBB"sv},                        // cut short
+        {"\xEF\xBB\xBE"sv, "\xEF\xBB\xBE"sv},                // another character
+        {"\xFF\xFEt\0"sv, "\xFF\xFEt\0"sv},                  // UTF-16's mark
+    };
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(withoutByteOrderMark(text), expected) << "text of " << text.size() << " bytes";
+    }
+}
+
 class LoadConfigFile : public ::testing::Test {
   protected:
     std::string path = ::testing::TempDir() + "tolvar-config-test.ini";
@@ -59,6 +77,44 @@ TEST_F(LoadConfigFile, LoadsWellFormedText) {
     EXPECT_STREQ(al_get_config_value(config, "", "title"), "t\xC3\xA9st");
     EXPECT_STREQ(al_get_config_value(config, "Screen", "zoom"), "2");
     al_destroy_config(config);
+}
+
+TEST_F(LoadConfigFile, ReadsALeadingByteOrderMarkAsAbsent) {
+    using namespace std::string_view_literals;
+    struct Case {
+        std::string_view text;
+        const char* title;  // null: no title key
+    };
+    const Case cases[] = {
+        {"\xEF\xBB\xBFtitle = t\n[Screen]\nzoom = 2\n"sv, "t"},
+        {"\xEF\xBB\xBFtitle = T\xC3\xB6lv\xC3\xA4r\r\n[Screen]\r\nzoom = 2\r\n"sv,
+         "T\xC3\xB6lv\xC3\xA4r"},
+        {"\xEF\xBB\xBF# saved by an editor\ntitle = t\n[Screen]\nzoom = 2\n"sv, "t"},
+        {"\xEF\xBB\xBF"sv, nullptr},
+        // Only one mark is dropped: a second one is a character of the key's name.
+        {"\xEF\xBB\xBF\xEF\xBB\xBFtitle = t\n[Screen]\nzoom = 2\n"sv, nullptr},
+    };
+    for (const Case& c : cases) {
+        write(c.text);
+        std::string error;
+        ALLEGRO_CONFIG* config = loadConfigFile(path.c_str(), error);
+        ASSERT_NE(config, nullptr) << error;
+        const char* title = al_get_config_value(config, "", "title");
+        if (c.title) {
+            EXPECT_STREQ(title, c.title) << "text of " << c.text.size() << " bytes";
+            EXPECT_STREQ(al_get_config_value(config, "Screen", "zoom"), "2");
+        } else {
+            EXPECT_EQ(title, nullptr) << "text of " << c.text.size() << " bytes";
+        }
+        al_destroy_config(config);
+    }
+}
+
+TEST_F(LoadConfigFile, CountsAMalformedByteFromTheFileStartBehindAMark) {
+    write("\xEF\xBB\xBFtitle = \xFF\n");
+    std::string error;
+    EXPECT_EQ(loadConfigFile(path.c_str(), error), nullptr);
+    EXPECT_EQ(error, path + ": not UTF-8 text (malformed byte at offset 11)\n");
 }
 
 TEST_F(LoadConfigFile, RefusesMalformedTextTheReaderWouldNeverFinish) {

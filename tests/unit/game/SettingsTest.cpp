@@ -42,6 +42,22 @@ TEST(ParseInt, FollowsAtoiRulesAndSaturatesInsteadOfOverflowing) {
     }
 }
 
+TEST(MaxFontSize, IsTheScreensSmallerSideUpTo1024) {
+    struct Case {
+        int screenW;
+        int screenH;
+        int expected;
+    };
+    const Case cases[] = {
+        {320, 240, 240}, {240, 320, 240},          {200, 600, 200},    {1, 1, 1},
+        {1, 5000, 1},    {1024, 1024, 1024},       {1025, 1100, 1024}, {1920, 1080, 1024},
+        {32767, 3, 3},   {INT_MAX, INT_MAX, 1024},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(maxFontSize(c.screenW, c.screenH), c.expected) << c.screenW << " x " << c.screenH;
+    }
+}
+
 // A config file as the lookup sees it: (section, key) -> value.
 class ReadSettings : public ::testing::Test {
   protected:
@@ -164,6 +180,59 @@ TEST_F(ReadSettings, RejectsSizesThatCannotMakeADisplay) {
         const SettingsResult r = read();
         EXPECT_EQ(r.error, c.message) << c.key << " = " << c.value;
         values[{"Screen", c.key}] = kept;
+    }
+}
+
+TEST_F(ReadSettings, RefusesFontSizesPastTheLimitOfEitherSign) {
+    struct Case {
+        const char* screenW;
+        const char* screenH;
+        const char* size;
+        std::string message;  // empty: accepted
+    };
+    const auto past240 = [](const char* got) {
+        return std::string(
+                   "config.ini: key 'sizeFont' of section [Style] must lie between -240 "
+                   "and 240 (the smaller side of the 320 x 240 screen), got ") +
+               got + "\n";
+    };
+    const Case cases[] = {
+        {"320", "240", "240", ""},
+        {"320", "240", "-240", ""},
+        {"320", "240", "0", ""},
+        {"320", "240", "241", past240("241")},
+        {"320", "240", "-241", past240("-241")},
+        {"320", "240", "5000", past240("5000")},
+        {"320", "240", "100000", past240("100000")},
+        {"320", "240", "2147483647", past240("2147483647")},
+        {"320", "240", "99999999999", past240("2147483647")},
+        {"320", "240", "-100000", past240("-100000")},
+        {"320", "240", "-2147483648", past240("-2147483648")},
+        {"200", "600", "200", ""},
+        {"200", "600", "-201",
+         "config.ini: key 'sizeFont' of section [Style] must lie between -200 and 200 (the "
+         "smaller side of the 200 x 600 screen), got -201\n"},
+        {"2000", "1500", "1024", ""},
+        {"2000", "1500", "-1024", ""},
+        {"2000", "1500", "1025",
+         "config.ini: key 'sizeFont' of section [Style] must lie between -1024 and 1024 (the "
+         "largest font size drawn), got 1025\n"},
+        // The screen's own checks come first: its size is what the limit is made of.
+        {"0", "240", "5000",
+         "config.ini: key 'screenW' of section [Screen] must be at least 1, got 0\n"},
+    };
+    values[{"Screen", "zoom"}] = "1";
+    for (const Case& c : cases) {
+        values[{"Screen", "screenW"}] = c.screenW;
+        values[{"Screen", "screenH"}] = c.screenH;
+        values[{"Style", "sizeFont"}] = c.size;
+        const SettingsResult r = read();
+        const std::string label =
+            std::string("sizeFont = ") + c.size + " at " + c.screenW + " x " + c.screenH;
+        EXPECT_EQ(r.error, c.message) << label;
+        if (c.message.empty()) {
+            EXPECT_EQ(r.settings.sizeFont, parseInt(c.size)) << label;
+        }
     }
 }
 

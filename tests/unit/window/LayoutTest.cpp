@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <tolvar/window/Layout.h>
 
+#include <climits>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -148,6 +151,119 @@ TEST(MaxDisplaySide, TheWindowSystemLimitLoweredByTheDriver) {
     EXPECT_TRUE(sideWithin(16384, 1, 16384));
     EXPECT_FALSE(sideWithin(16385, 1, 16384));
     EXPECT_FALSE(sideWithin(1, 65536, kMaxWindowSide));
+}
+
+}  // namespace
+
+namespace {
+
+struct PixelCase {
+    int x, y;
+    std::optional<LogicalPoint> expected;  // none: the point shows no pixel of the image
+};
+
+void expectPixels(const ImagePlacement& image, const std::vector<PixelCase>& cases) {
+    for (const PixelCase& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << image.screenW << "x" << image.screenH << " scale " << image.scale << " at "
+                     << image.offsetX << "," << image.offsetY << ": display pixel " << c.x << ","
+                     << c.y);
+        const std::optional<LogicalPoint> got = logicalPixelAt(image, c.x, c.y);
+        ASSERT_EQ(got.has_value(), c.expected.has_value())
+            << (got ? "got " + std::to_string(got->x) + "," + std::to_string(got->y) : "got none");
+        if (got) {
+            EXPECT_EQ(got->x, c.expected->x);
+            EXPECT_EQ(got->y, c.expected->y);
+        }
+    }
+}
+
+ImagePlacement fullscreenImage(const MonitorRect& monitor, int screenW, int screenH) {
+    const FullscreenLayout l = fullscreenLayout(monitor, screenW, screenH);
+    return {screenW, screenH, l.scale, l.offsetX, l.offsetY};
+}
+
+const std::optional<LogicalPoint> kNone;
+
+std::optional<LogicalPoint> at(int x, int y) { return LogicalPoint{x, y}; }
+
+TEST(LogicalPixelAt, WindowedEveryZoomSquareStartsAtTheCorner) {
+    expectPixels({320, 240, 1, 0.0f, 0.0f}, {{0, 0, at(0, 0)},
+                                             {319, 239, at(319, 239)},
+                                             {320, 0, kNone},  // one past the last column
+                                             {0, 240, kNone},
+                                             {-1, 0, kNone},
+                                             {0, -1, kNone}});
+    expectPixels({320, 240, 3, 0.0f, 0.0f},
+                 {{0, 0, at(0, 0)},
+                  {2, 2, at(0, 0)},  // the last display pixel of the first square
+                  {3, 2, at(1, 0)},
+                  {2, 3, at(0, 1)},
+                  {958, 717, at(319, 239)},
+                  {959, 719, at(319, 239)},
+                  {960, 719, kNone},
+                  {959, 720, kNone},
+                  {-1, -1, kNone}});
+    expectPixels({256, 224, 4, 0.0f, 0.0f},
+                 {{7, 7, at(1, 1)}, {8, 7, at(2, 1)}, {1023, 895, at(255, 223)}, {1024, 0, kNone}});
+}
+
+TEST(LogicalPixelAt, FullscreenImageBetweenTheBars) {
+    // 1920x1080, 320x240: scale 4 at (320, 60).
+    expectPixels(fullscreenImage(rect(0, 0, 1920, 1080), 320, 240),
+                 {{320, 60, at(0, 0)},
+                  {323, 63, at(0, 0)},
+                  {324, 64, at(1, 1)},
+                  {319, 60, kNone},  // left bar
+                  {320, 59, kNone},  // top bar
+                  {1599, 1019, at(319, 239)},
+                  {1600, 1019, kNone},  // right bar
+                  {1599, 1020, kNone},  // bottom bar
+                  {0, 0, kNone},
+                  {1919, 1079, kNone}});
+    // The display is the monitor, wherever the monitor stands on the desktop.
+    expectPixels(fullscreenImage(rect(1920, 0, 3286, 768), 320, 240),
+                 {{203, 24, at(0, 0)}, {202, 24, kNone}, {1162, 743, at(319, 239)}});
+}
+
+TEST(LogicalPixelAt, HalfPixelOffsetPutsPixelCentresOnTheSquaresEdges) {
+    // 1366 - 3 x 321 = 403 columns left over: the image starts at 201.5, so pixel 201's
+    // centre is its left edge, and every third centre is the edge between two squares.
+    expectPixels(fullscreenImage(rect(0, 0, 1366, 768), 321, 240), {{200, 24, kNone},
+                                                                    {201, 24, at(0, 0)},
+                                                                    {203, 24, at(0, 0)},
+                                                                    {204, 24, at(1, 0)},
+                                                                    {1163, 743, at(320, 239)},
+                                                                    {1164, 743, kNone}});
+    // 1365 - 960 = 405: the image starts at 202.5.
+    expectPixels(fullscreenImage(rect(0, 0, 1365, 768), 320, 240), {{201, 24, kNone},
+                                                                    {202, 24, at(0, 0)},
+                                                                    {204, 24, at(0, 0)},
+                                                                    {205, 24, at(1, 0)},
+                                                                    {1161, 24, at(319, 0)},
+                                                                    {1162, 24, kNone}});
+    // The same down the rows: 1081 - 960 = 121, the image starts at row 60.5.
+    expectPixels(fullscreenImage(rect(0, 0, 1920, 1081), 320, 240), {{320, 59, kNone},
+                                                                     {320, 60, at(0, 0)},
+                                                                     {320, 63, at(0, 0)},
+                                                                     {320, 64, at(0, 1)},
+                                                                     {320, 1019, at(0, 239)},
+                                                                     {320, 1020, kNone}});
+}
+
+TEST(LogicalPixelAt, NoPixelWhereNothingIsDrawn) {
+    // A monitor smaller than the logical screen: scale 0, nothing is drawn, so no point
+    // (not the corner, not the offset the layout still computes) shows a pixel.
+    for (const MonitorRect& m : {rect(0, 0, 300, 1080), rect(0, 0, 101, 51)}) {
+        expectPixels(fullscreenImage(m, 320, 240),
+                     {{0, 0, kNone}, {50, 25, kNone}, {150, 540, kNone}});
+    }
+    // Points at the ends of the int range neither overflow nor wrap onto the image.
+    expectPixels({320, 240, 4, 320.0f, 60.0f}, {{INT_MAX, 100, kNone},
+                                                {INT_MIN, 100, kNone},
+                                                {400, INT_MAX, kNone},
+                                                {400, INT_MIN, kNone}});
+    expectPixels({320, 240, 1, 0.0f, 0.0f}, {{INT_MIN, INT_MIN, kNone}});
 }
 
 }  // namespace

@@ -1,0 +1,205 @@
+# Which Allegro the project links, as one interface target: tolvar_allegro.
+#
+# Allegro 5.2.8 to 5.2.10 crash inside the library when a monitor is switched off while a
+# program runs (the X11 monitor query follows the output's CRTC, gone once the output is off;
+# 5.2.11 checks it). Debian 12 ships 5.2.8, so by default a system older than 5.2.11 gets the
+# release kept under third_party/allegro, built once as a static library into a cache folder
+# that every build directory of the checkout shares (see tolvar_build_bundled_allegro).
+#
+#   auto     the system's Allegro (pkg-config) if it is 5.2.11 or newer, else the bundled one
+#   system   the system's Allegro, whatever its version
+#   bundled  the bundled one
+
+set(TOLVAR_ALLEGRO auto CACHE STRING "Allegro to build against: auto, system or bundled")
+set_property(CACHE TOLVAR_ALLEGRO PROPERTY STRINGS auto system bundled)
+if(NOT TOLVAR_ALLEGRO MATCHES "^(auto|system|bundled)$")
+  message(FATAL_ERROR "TOLVAR_ALLEGRO is '${TOLVAR_ALLEGRO}'; use auto, system or bundled")
+endif()
+set(TOLVAR_ALLEGRO_CACHE_DIR "${PROJECT_SOURCE_DIR}/build-allegro" CACHE PATH
+  "Where the bundled Allegro is built, once per source and compiler")
+
+set(_tolvar_allegro_fixed 5.2.11)
+set(_tolvar_allegro_modules
+  allegro-5 allegro_primitives-5 allegro_image-5 allegro_font-5 allegro_ttf-5 allegro_memfile-5)
+
+# The release as the library itself reports it: ALLEGRO_VERSION_STR gives x.y.z and
+# ALLEGRO_RELEASE_NUMBER is one more than the fourth number (x.y.z.3 is release 4; 0 is git).
+function(tolvar_allegro_header_version include_dir out)
+  file(STRINGS "${include_dir}/allegro5/base.h" _lines
+    REGEX "^#define ALLEGRO_(VERSION_STR|RELEASE_NUMBER) ")
+  set(_str "")
+  set(_release "")
+  foreach(_line IN LISTS _lines)
+    if(_line MATCHES "VERSION_STR +\"([^\"]+)\"")
+      set(_str "${CMAKE_MATCH_1}")
+    elseif(_line MATCHES "RELEASE_NUMBER +([0-9]+)")
+      set(_release "${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+  if(_release STREQUAL "" OR _release EQUAL 0)
+    set(${out} "${_str}" PARENT_SCOPE)
+  else()
+    math(EXPR _fourth "${_release} - 1")
+    set(${out} "${_str}.${_fourth}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# One step of the bundled build, its output kept in <root>/<name>.log; a failure shows the
+# log's end and stops the configuration.
+function(_tolvar_allegro_step name root)
+  execute_process(COMMAND ${ARGN}
+    OUTPUT_FILE "${root}/${name}.log" ERROR_FILE "${root}/${name}.log" RESULT_VARIABLE _rc)
+  if(NOT _rc EQUAL 0)
+    file(STRINGS "${root}/${name}.log" _log)
+    list(LENGTH _log _n)
+    if(_n GREATER 40)
+      math(EXPR _from "${_n} - 40")
+      list(SUBLIST _log ${_from} 40 _log)
+    endif()
+    list(JOIN _log "\n" _log)
+    message(FATAL_ERROR "${_log}\nThe bundled Allegro failed to ${name} (${_rc}); "
+      "log: ${root}/${name}.log. Its build dependencies: scripts/deps.sh build")
+  endif()
+endfunction()
+
+# Builds third_party/allegro (core, primitives, image, font, TTF and memfile addons; static) unless a
+# build of the same sources, options and compilers is already in the cache, and returns the
+# install prefix. The key is a hash of all three, so the plain, sanitized, fuzzing, Debug and
+# analysis build directories share one build: the library is C, built the same way for all
+# (uninstrumented, as the system's would be), and each of them only links it. The compilers
+# are the system's default ones, never the build directory's, for the same reason.
+function(tolvar_build_bundled_allegro out_prefix)
+  set(_src "${PROJECT_SOURCE_DIR}/third_party/allegro")
+  # The features of Debian's own Allegro build, without the add-ons the game does not use.
+  # The X11 video-mode and screen-saver extensions are off, as in Debian's, so the result
+  # does not depend on which of their development packages happen to be installed.
+  set(_options
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHARED=OFF
+    -DWANT_DOCS=OFF -DWANT_EXAMPLES=OFF -DWANT_TESTS=OFF -DWANT_DEMO=OFF
+    -DWANT_AUDIO=OFF -DWANT_VIDEO=OFF -DWANT_PHYSFS=OFF -DWANT_NATIVE_DIALOG=OFF
+    -DWANT_MEMFILE=ON -DWANT_COLOR=OFF -DWANT_IMAGE_FREEIMAGE=OFF
+    -DWANT_X11_XF86VIDMODE=OFF -DWANT_X11_XSCREENSAVER=OFF)
+  find_program(TOLVAR_ALLEGRO_C_COMPILER NAMES cc gcc clang REQUIRED
+    DOC "C compiler of the bundled Allegro")
+  find_program(TOLVAR_ALLEGRO_CXX_COMPILER NAMES c++ g++ clang++ REQUIRED
+    DOC "C++ compiler the bundled Allegro's configuration asks for (it compiles no C++ on X11)")
+
+  file(GLOB_RECURSE _files LIST_DIRECTORIES false RELATIVE "${_src}" "${_src}/*")
+  list(REMOVE_ITEM _files ORIGIN.md)
+  list(SORT _files)
+  set(_manifest "")
+  foreach(_f IN LISTS _files)
+    file(SHA256 "${_src}/${_f}" _h)
+    string(APPEND _manifest "${_h}  ${_f}\n")
+  endforeach()
+  string(APPEND _manifest "options: ${_options}\n")
+  foreach(_cc IN ITEMS "${TOLVAR_ALLEGRO_C_COMPILER}" "${TOLVAR_ALLEGRO_CXX_COMPILER}")
+    execute_process(COMMAND "${_cc}" --version OUTPUT_VARIABLE _v ERROR_QUIET)
+    string(REGEX REPLACE "\n.*" "" _v "${_v}")
+    string(APPEND _manifest "compiler: ${_cc}: ${_v}\n")
+  endforeach()
+  string(SHA256 _key "${_manifest}")
+  string(SUBSTRING "${_key}" 0 16 _key)
+
+  set(_root "${TOLVAR_ALLEGRO_CACHE_DIR}/${_key}")
+  # Installed with tolvar's package, the libraries' debug information names no folder of
+  # this machine.
+  list(APPEND _options
+    "-DCMAKE_C_FLAGS=-ffile-prefix-map=${_src}=allegro -ffile-prefix-map=${_root}=allegro")
+  set(_prefix "${_root}/prefix")
+  set(${out_prefix} "${_prefix}" PARENT_SCOPE)
+  # A deleted cache makes the next build configure again, which rebuilds it.
+  set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    "${_root}/manifest.txt")
+  if(EXISTS "${_root}/manifest.txt")
+    return()
+  endif()
+  # Two build directories configured at once: the second waits and then finds the result.
+  file(MAKE_DIRECTORY "${TOLVAR_ALLEGRO_CACHE_DIR}")
+  file(LOCK "${_root}.lock" GUARD FUNCTION TIMEOUT 3600)
+  if(EXISTS "${_root}/manifest.txt")
+    return()
+  endif()
+
+  message(STATUS "Allegro: building the bundled one in ${_root}, once for this source and compiler")
+  file(REMOVE_RECURSE "${_root}")
+  file(MAKE_DIRECTORY "${_root}")
+  include(ProcessorCount)
+  ProcessorCount(_jobs)
+  if(_jobs EQUAL 0)
+    set(_jobs 2)
+  endif()
+  # The build directory's compilers and flags (CC=clang-14, sanitizer flags) stay out.
+  set(_clean_env ${CMAKE_COMMAND} -E env --unset=CC --unset=CXX --unset=CFLAGS
+    --unset=CXXFLAGS --unset=CPPFLAGS --unset=LDFLAGS)
+  _tolvar_allegro_step(configure "${_root}" ${_clean_env} ${CMAKE_COMMAND}
+    -S "${_src}" -B "${_root}/build" -G "${CMAKE_GENERATOR}" ${_options}
+    "-DCMAKE_C_COMPILER=${TOLVAR_ALLEGRO_C_COMPILER}"
+    "-DCMAKE_CXX_COMPILER=${TOLVAR_ALLEGRO_CXX_COMPILER}" "-DCMAKE_INSTALL_PREFIX=${_prefix}")
+  _tolvar_allegro_step(build "${_root}" ${_clean_env} ${CMAKE_COMMAND}
+    --build "${_root}/build" --config RelWithDebInfo --parallel ${_jobs})
+  _tolvar_allegro_step(install "${_root}" ${_clean_env} ${CMAKE_COMMAND}
+    --install "${_root}/build" --config RelWithDebInfo)
+  # The objects are not needed once installed; the logs stay for reference.
+  file(REMOVE_RECURSE "${_root}/build")
+  # Written last: its presence means the prefix is complete.
+  file(WRITE "${_root}/manifest.txt" "${_manifest}")
+endfunction()
+
+set(_tolvar_allegro_use "${TOLVAR_ALLEGRO}")
+set(_tolvar_allegro_why "")
+if(NOT TOLVAR_ALLEGRO STREQUAL "bundled")
+  if(TOLVAR_ALLEGRO STREQUAL "system")
+    set(_required REQUIRED)
+  else()
+    set(_required QUIET)
+  endif()
+  pkg_check_modules(TOLVAR_SYSTEM_ALLEGRO ${_required} IMPORTED_TARGET ${_tolvar_allegro_modules})
+  set(_system_version "${TOLVAR_SYSTEM_ALLEGRO_allegro-5_VERSION}")
+  if(TOLVAR_ALLEGRO STREQUAL "auto")
+    if(NOT TOLVAR_SYSTEM_ALLEGRO_FOUND)
+      set(_tolvar_allegro_use bundled)
+      set(_tolvar_allegro_why "auto: no system Allegro with all its add-ons")
+    elseif(_system_version VERSION_LESS _tolvar_allegro_fixed)
+      set(_tolvar_allegro_use bundled)
+      set(_tolvar_allegro_why
+        "auto: the system's is ${_system_version}, older than ${_tolvar_allegro_fixed}")
+    else()
+      set(_tolvar_allegro_use system)
+      set(_tolvar_allegro_why "auto: ${_tolvar_allegro_fixed} or newer")
+    endif()
+  endif()
+endif()
+
+add_library(tolvar_allegro INTERFACE)
+if(_tolvar_allegro_use STREQUAL "system")
+  target_link_libraries(tolvar_allegro INTERFACE PkgConfig::TOLVAR_SYSTEM_ALLEGRO)
+  # The installed package finds the same modules again (cmake/tolvarConfig.cmake.in).
+  set(TOLVAR_ALLEGRO_MODULES ${_tolvar_allegro_modules})
+  set(TOLVAR_ALLEGRO_PC_INSTALL_DIR "")
+  tolvar_allegro_header_version("${TOLVAR_SYSTEM_ALLEGRO_allegro-5_INCLUDEDIR}" _version)
+  if(_system_version VERSION_LESS _tolvar_allegro_fixed)
+    set(_tolvar_allegro_why
+      "switching off the monitor the window opened on crashes inside this version")
+  endif()
+else()
+  tolvar_build_bundled_allegro(_prefix)
+  find_package(Allegro ${_tolvar_allegro_fixed} CONFIG REQUIRED PATHS "${_prefix}" NO_DEFAULT_PATH)
+  # The exported core target also names the source folder it was built from; only the
+  # installed headers are meant.
+  set_property(TARGET Allegro::allegro PROPERTY INTERFACE_INCLUDE_DIRECTORIES "${_prefix}/include")
+  target_link_libraries(tolvar_allegro INTERFACE Allegro::allegro_primitives
+    Allegro::allegro_image Allegro::allegro_font Allegro::allegro_ttf Allegro::allegro_memfile
+    Allegro::allegro)
+  tolvar_allegro_header_version("${_prefix}/include" _version)
+  # Installed along with tolvar (cmake/Install.cmake), found there through its static
+  # pkg-config modules.
+  set(TOLVAR_ALLEGRO_BUNDLED_PREFIX "${_prefix}")
+  string(REPLACE "-5" "-static-5" TOLVAR_ALLEGRO_MODULES "${_tolvar_allegro_modules}")
+  set(TOLVAR_ALLEGRO_PC_INSTALL_DIR "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
+endif()
+if(NOT _tolvar_allegro_why STREQUAL "")
+  set(_tolvar_allegro_why " (${_tolvar_allegro_why})")
+endif()
+message(STATUS "Allegro: ${_tolvar_allegro_use} ${_version}${_tolvar_allegro_why}")
+set(TOLVAR_ALLEGRO_VERSION "${_version}")

@@ -1,0 +1,80 @@
+# `cmake --install <build> --prefix P` lays out the package a game's project finds with
+# find_package(tolvar 0.2 CONFIG REQUIRED):
+#   P/bin/tolvar                            the shell's own program
+#   P/lib/libtolvar.a                       tolvar::tolvar
+#   P/include/tolvar/{app,game,window}/     its headers, included as <tolvar/game/Game.h>
+#   P/lib/cmake/tolvar/                     package config, version file, exported target
+#   P/share/tolvar/                         config.ini and assets/fonts/ (font and licence)
+# Every path inside is relative to P, so the prefix can be moved.
+include(CMakePackageConfigHelpers)
+
+set(TOLVAR_CMAKE_INSTALL_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/tolvar")
+set(TOLVAR_DATA_INSTALL_DIR "${CMAKE_INSTALL_DATADIR}/tolvar")
+# Where an Allegro installed with tolvar keeps its pkg-config files, relative to the prefix;
+# empty while tolvar links the system's (cmake/Allegro.cmake).
+if(NOT DEFINED TOLVAR_ALLEGRO_PC_INSTALL_DIR)
+  set(TOLVAR_ALLEGRO_PC_INSTALL_DIR "")
+endif()
+
+# The bundled Allegro goes into the prefix with tolvar: its static libraries, headers and
+# pkg-config files, these rewritten to find the rest relative to themselves, so the prefix
+# still moves as a whole.
+if(TOLVAR_ALLEGRO_BUNDLED_PREFIX)
+  install(DIRECTORY "${TOLVAR_ALLEGRO_BUNDLED_PREFIX}/include/" DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  file(GLOB _tolvar_allegro_libs "${TOLVAR_ALLEGRO_BUNDLED_PREFIX}/lib/*.a")
+  install(FILES ${_tolvar_allegro_libs} DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  file(GLOB _tolvar_allegro_pcs "${TOLVAR_ALLEGRO_BUNDLED_PREFIX}/lib/pkgconfig/*.pc")
+  file(RELATIVE_PATH _tolvar_pc_to_prefix "/${TOLVAR_ALLEGRO_PC_INSTALL_DIR}" "/")
+  foreach(_tolvar_pc IN LISTS _tolvar_allegro_pcs)
+    file(READ "${_tolvar_pc}" _tolvar_text)
+    string(REGEX REPLACE "(^|\n)prefix=[^\n]*" "\\1prefix=\${pcfiledir}/${_tolvar_pc_to_prefix}"
+      _tolvar_text "${_tolvar_text}")
+    get_filename_component(_tolvar_name "${_tolvar_pc}" NAME)
+    file(WRITE "${PROJECT_BINARY_DIR}/allegro-pkgconfig/${_tolvar_name}" "${_tolvar_text}")
+    install(FILES "${PROJECT_BINARY_DIR}/allegro-pkgconfig/${_tolvar_name}"
+      DESTINATION ${TOLVAR_ALLEGRO_PC_INSTALL_DIR})
+  endforeach()
+  install(FILES "${PROJECT_SOURCE_DIR}/third_party/allegro/LICENSE.txt"
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/allegro)
+endif()
+
+# Debug information names sources relative to the source root, not by this machine's paths
+# (the build folder maps last, so it wins when it lies inside the sources).
+foreach(_tolvar_target IN ITEMS tolvar_core tolvar)
+  target_compile_options(${_tolvar_target} PRIVATE
+    "-ffile-prefix-map=${PROJECT_SOURCE_DIR}=." "-ffile-prefix-map=${PROJECT_BINARY_DIR}=.")
+endforeach()
+
+install(TARGETS tolvar_core EXPORT tolvarTargets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+# Libraries installed beside it (none today: tolvar and its Allegro link statically or come
+# from the system) are found from the executable's own place, wherever the prefix moves.
+file(RELATIVE_PATH _tolvar_bin_to_lib "/${CMAKE_INSTALL_BINDIR}" "/${CMAKE_INSTALL_LIBDIR}")
+set_target_properties(tolvar PROPERTIES INSTALL_RPATH "$ORIGIN/${_tolvar_bin_to_lib}")
+install(TARGETS tolvar RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# From the source folders themselves: include/tolvar/ only holds links to them.
+foreach(_tolvar_dir IN ITEMS app game window)
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/${_tolvar_dir}/
+    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tolvar/${_tolvar_dir}
+    FILES_MATCHING PATTERN "*.h")
+endforeach()
+
+install(FILES ${PROJECT_SOURCE_DIR}/config.ini DESTINATION ${TOLVAR_DATA_INSTALL_DIR})
+install(FILES
+  ${PROJECT_SOURCE_DIR}/assets/fonts/DejaVuSans.ttf
+  ${PROJECT_SOURCE_DIR}/assets/fonts/LICENSE-DejaVu.txt
+  DESTINATION ${TOLVAR_DATA_INSTALL_DIR}/assets/fonts)
+
+string(REPLACE ";" " " TOLVAR_ALLEGRO_MODULES_TEXT "${TOLVAR_ALLEGRO_MODULES}")
+string(REPLACE ";" " " TOLVAR_X11_MODULES_TEXT "${TOLVAR_X11_MODULES}")
+install(EXPORT tolvarTargets NAMESPACE tolvar:: DESTINATION ${TOLVAR_CMAKE_INSTALL_DIR})
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/tolvarConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/tolvarConfig.cmake
+  INSTALL_DESTINATION ${TOLVAR_CMAKE_INSTALL_DIR}
+  PATH_VARS TOLVAR_DATA_INSTALL_DIR)
+# Before 1.0 a minor version may change the interface: 0.2 accepts 0.2.x only.
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/tolvarConfigVersion.cmake
+  COMPATIBILITY SameMinorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/tolvarConfig.cmake ${PROJECT_BINARY_DIR}/tolvarConfigVersion.cmake
+  DESTINATION ${TOLVAR_CMAKE_INSTALL_DIR})

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <allegro5/allegro_font.h>
+
+#include <string>
+#include <string_view>
+
+// Why path cannot be a font file (missing, unreadable, a directory, a device or pipe, empty), as
+// the rest of a sentence that begins with the path; empty when it is a regular file with bytes
+// that opens for reading. Checked before loading: the library reads a directory or an empty
+// file as a font that draws nothing, and opening a named pipe would block until someone writes.
+std::string fontFileProblem(const std::string& path);
+
+// True when at least one character of text has a glyph that covers a pixel. A font can load
+// and still draw nothing: a bitmap-font file without characters, or TrueType at a size it
+// cannot render.
+bool drawsAnyGlyph(const ALLEGRO_FONT* font, std::string_view text);

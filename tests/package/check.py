@@ -1,0 +1,260 @@
+#!/usr/bin/env python3
+"""The package as a game's project meets it, from a built tolvar tree:
+
+1. `cmake --install` into a temporary prefix, which is then moved elsewhere;
+2. the prefix holds the library, real header files, the program, config.ini, the font
+   and its licence, the package config and version file, and no path of the source
+   tree, the build tree or the first prefix; the program's RUNPATH is relative to
+   itself, it resolves every library, and it runs from the moved prefix;
+3. the version file accepts 0.2 and 0.2.0 only;
+4. examples/drift builds against the moved prefix (find_package), and along with the
+   source tree (add_subdirectory, with no tests, benchmark or GoogleTest);
+5. both builds of drift run on the end-to-end suite's X server: the first through the
+   whole example group, the second through its scene case.
+
+    tests/package/check.py --build build
+
+Work files stay in <build>/package-check/; failed end-to-end cases leave their evidence
+in <build>/e2e-results/package-*/.
+"""
+
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.dont_write_bytecode = True
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(os.path.dirname(HERE), "e2e"))
+
+from harness import LOG_END, LOG_START  # noqa: E402
+from xserver import XServer, spawn, stop_process  # noqa: E402
+
+class Failed(Exception):
+    pass
+
+
+def check(cond, message):
+    if not cond:
+        raise Failed(message)
+
+
+def run(args, **kw):
+    """Runs a command, its output kept in the log; fails with the output's end."""
+    print("+ " + " ".join(args), flush=True)
+    res = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, **kw)
+    if res.returncode != 0:
+        raise Failed(f"{args[0]} failed with status {res.returncode}:\n{res.stdout[-4000:]}")
+    return res.stdout
+
+
+def cache_value(build, name):
+    with open(os.path.join(build, "CMakeCache.txt")) as f:
+        for line in f:
+            key, sep, value = line.rstrip("\n").partition("=")
+            if sep and key.split(":")[0] == name:
+                return value
+    raise Failed(f"{name} is not in {build}/CMakeCache.txt")
+
+
+# -- the installed tree ------------------------------------------------------
+
+EXPECTED = [
+    "bin/tolvar",
+    "lib/libtolvar.a",
+    "lib/cmake/tolvar/tolvarConfig.cmake",
+    "lib/cmake/tolvar/tolvarConfigVersion.cmake",
+    "lib/cmake/tolvar/tolvarTargets.cmake",
+    "share/tolvar/config.ini",
+    "share/tolvar/assets/fonts/DejaVuSans.ttf",
+    "share/tolvar/assets/fonts/LICENSE-DejaVu.txt",
+    "include/tolvar/game/Game.h",
+    "include/tolvar/game/TolvarGame.h",
+    "include/tolvar/window/Window.h",
+]
+
+
+def check_layout(prefix, source):
+    for rel in EXPECTED:
+        check(os.path.isfile(os.path.join(prefix, rel)), f"the prefix lacks {rel}")
+    # Every header of the source folders, as a file of its own with the same text.
+    for folder in ("app", "game", "window"):
+        for name in sorted(os.listdir(os.path.join(source, folder))):
+            if not name.endswith(".h"):
+                continue
+            installed = os.path.join(prefix, "include", "tolvar", folder, name)
+            check(os.path.isfile(installed) and not os.path.islink(installed),
+                  f"include/tolvar/{folder}/{name} is missing or a link")
+            with open(installed, "rb") as a, open(os.path.join(source, folder, name), "rb") as b:
+                check(a.read() == b.read(), f"include/tolvar/{folder}/{name} differs from "
+                      f"{folder}/{name}")
+
+
+def check_no_paths(prefix, paths):
+    """No installed file (the binaries' debug information included) names these paths."""
+    found = []
+    for root, dirs, files in os.walk(prefix):
+        for name in dirs + files:
+            path = os.path.join(root, name)
+            check(not os.path.islink(path), f"{os.path.relpath(path, prefix)} is a link")
+        for name in files:
+            path = os.path.join(root, name)
+            with open(path, "rb") as f:
+                data = f.read()
+            found += [f"{os.path.relpath(path, prefix)} holds {p}" for p in paths
+                      if p.encode() in data]
+    check(not found, "installed files name paths of this machine:\n  " + "\n  ".join(found))
+
+
+def check_program(prefix):
+    exe = os.path.join(prefix, "bin", "tolvar")
+    dynamic = run(["readelf", "-d", exe])
+    check("(RPATH)" not in dynamic, f"bin/tolvar has an RPATH:\n{dynamic}")
+    runpath = re.findall(r"\(RUNPATH\).*\[(.*)\]", dynamic)
+    for entry in ":".join(runpath).split(":"):
+        check(entry == "" or entry.startswith("$ORIGIN"),
+              f"bin/tolvar's RUNPATH entry {entry!r} is not relative to the program")
+    libs = run(["ldd", exe])
+    check("not found" not in libs, f"bin/tolvar does not find every library:\n{libs}")
+
+
+def run_installed_program(prefix):
+    """Starts the moved bin/tolvar in share/tolvar, where the installed config.ini and the
+    font it names are, on the suite's X server; Escape ends it with the usual log."""
+    exe = os.path.join(prefix, "bin", "tolvar")
+    share = os.path.join(prefix, "share", "tolvar")
+    print(f"+ {exe} in {share}, on a private X server, then Escape", flush=True)
+    x = XServer()
+    x.start()
+    log_path = os.path.join(tempfile.mkdtemp(prefix="tolvar-package-run-"), "stdout.txt")
+    proc = None
+    try:
+        with open(log_path, "wb") as out:
+            proc = spawn([exe], cwd=share, env=x.env(), stdout=out, stderr=subprocess.STDOUT)
+        deadline = time.monotonic() + 20
+        while not x.run("xdotool", "search", "--onlyvisible", "--name", "^tolvar$",
+                        check=False).split():
+            check(proc.poll() is None, f"bin/tolvar exited with {proc.returncode} at start")
+            check(time.monotonic() < deadline, "bin/tolvar showed no window within 20 s")
+            time.sleep(0.1)
+        # A key pressed before the first pass of the loop is not seen: press until it ends.
+        for _ in range(20):
+            x.run("xdotool", "keydown", "Escape")
+            time.sleep(0.15)
+            x.run("xdotool", "keyup", "Escape")
+            try:
+                proc.wait(1.0)
+                break
+            except subprocess.TimeoutExpired:
+                pass
+        check(proc.poll() == 0, f"bin/tolvar ended with {proc.poll()} after Escape")
+        with open(log_path) as f:
+            log = f.read()
+        check(log == LOG_START + LOG_END, f"bin/tolvar logged {log!r}")
+    finally:
+        stop_process(proc)
+        x.stop()
+        shutil.rmtree(os.path.dirname(log_path), ignore_errors=True)
+
+
+# -- a game's project --------------------------------------------------------
+
+VERSION_PROBE = """cmake_minimum_required(VERSION 3.25)
+project(probe NONE)
+foreach(v IN ITEMS 0.2 0.2.0 0.1 0.3 1.0)
+  find_package(tolvar ${v} CONFIG QUIET)
+  message(STATUS "tolvar ${v}: ${tolvar_FOUND}")
+  unset(tolvar_FOUND)
+endforeach()
+"""
+
+
+def check_versions(cmake, prefix, work):
+    src = os.path.join(work, "version-probe")
+    os.makedirs(src)
+    with open(os.path.join(src, "CMakeLists.txt"), "w") as f:
+        f.write(VERSION_PROBE)
+    out = run([cmake, "-S", src, "-B", os.path.join(src, "build"), f"-DCMAKE_PREFIX_PATH={prefix}"])
+    got = dict(re.findall(r"tolvar (\S+): (\S*)", out))
+    want = {"0.2": "1", "0.2.0": "1", "0.1": "0", "0.3": "0", "1.0": "0"}
+    got = {k: "1" if v in ("1", "TRUE", "ON") else "0" for k, v in got.items()}
+    check(got == want, f"find_package(tolvar <version>) found: {got}, want {want}")
+
+
+def build_example(cmake, source, work, name, options):
+    build = os.path.join(work, name)
+    run([cmake, "-S", os.path.join(source, "examples", "drift"), "-B", build] + options)
+    run([cmake, "--build", build, "--parallel", "2"])
+    exe = os.path.join(build, "drift")
+    check(os.access(exe, os.X_OK), f"{name}: no drift was built")
+    return build, exe
+
+
+def run_e2e(exe, results, *selection):
+    args = [sys.executable, os.path.join(os.path.dirname(HERE), "e2e", "run.py"), "--exe", exe,
+            "--results", results, "--group", "example", *selection]
+    print("+ " + " ".join(args), flush=True)
+    res = subprocess.run(args)
+    check(res.returncode == 0, f"the example group failed on {exe}")
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__,
+                                 formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--build", required=True, help="a configured and built tolvar build tree")
+    args = ap.parse_args()
+    build = os.path.abspath(args.build)
+    source = cache_value(build, "CMAKE_HOME_DIRECTORY")
+    cmake = cache_value(build, "CMAKE_COMMAND")
+    common = [f"-DCMAKE_CXX_COMPILER={cache_value(build, 'CMAKE_CXX_COMPILER')}",
+              f"-DCMAKE_BUILD_TYPE={cache_value(build, 'CMAKE_BUILD_TYPE')}"]
+    work = os.path.join(build, "package-check")
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    results = os.path.join(build, "e2e-results")
+
+    top = tempfile.mkdtemp(prefix="tolvar-package-")
+    try:
+        first = os.path.join(top, "installed")
+        run([cmake, "--install", build, "--prefix", first])
+        prefix = os.path.join(top, "moved", "elsewhere")
+        os.makedirs(os.path.dirname(prefix))
+        os.rename(first, prefix)
+
+        check_layout(prefix, source)
+        check_no_paths(prefix, [source, build, first])
+        check_program(prefix)
+        check_versions(cmake, prefix, work)
+
+        _, by_package = build_example(cmake, source, work, "drift-package",
+                                      common + [f"-DCMAKE_PREFIX_PATH={prefix}"])
+        found = cache_value(os.path.join(work, "drift-package"), "tolvar_DIR")
+        check(found == os.path.join(prefix, "lib", "cmake", "tolvar"),
+              f"drift found tolvar in {found}, not in the moved prefix")
+        sub, by_source = build_example(cmake, source, work, "drift-subdir",
+                                       common + [f"-DTOLVAR_SOURCE_DIR={source}"])
+        targets = run([cmake, "--build", sub, "--target", "help"])
+        extra = [t for t in ("tolvar_unit_tests", "tolvar_bench", "tolvar_config_fuzzer")
+                 if t in targets]
+        check(not extra, f"add_subdirectory also defined {extra}")
+        with open(os.path.join(sub, "CMakeCache.txt")) as f:
+            check("GTest_DIR" not in f.read(), "add_subdirectory looked for GoogleTest")
+
+        run_installed_program(prefix)
+        run_e2e(by_package, os.path.join(results, "package-find"))
+        run_e2e(by_source, os.path.join(results, "package-subdir"), "-k", "scene")
+    except Failed as e:
+        print(f"package: FAILED: {e}")
+        return 1
+    finally:
+        shutil.rmtree(top, ignore_errors=True)
+    print("package: the installed package and the source tree both build a working drift")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
