@@ -12,8 +12,8 @@ ctest --test-dir build --output-on-failure "$@"
 
 # The end-to-end suite again on the system's Allegro, whatever its version (Debian 12: 5.2.8,
 # which the default build replaces), so every workaround of a library fault is tried on a
-# version that has the fault; under openbox alone, as the library's faults do not depend on
-# the window manager (the default build runs the suite under every one).
+# version that has the fault; under openbox alone, to keep the run's time (the default build
+# runs the suite under every window manager).
 cmake -S . -B build-system -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVAR_WERROR=ON \
   -DTOLVAR_ALLEGRO=system -DTOLVAR_E2E_WMS=openbox | sed -n '/^-- Allegro: /p'
 cmake --build build-system --parallel 2 --target tolvar
