@@ -112,7 +112,8 @@ def starts_fullscreen_from_config(t):
 def fullscreen_follows_moved_window(t):
     """A window moved to the other monitor goes full-screen there, scaled for that
     monitor, and comes back as a window on it. The monitor is the one holding the
-    window's top-left corner, also when most of the window stands on the other one."""
+    window's top-left corner, also when most of the window stands on the other one (a place
+    mutter does not let a program give a window: that row is left out under it)."""
     rows = [
         # monitor at start, client top-left after the move, monitor it then belongs to
         (0, (2100, 100), 1),

@@ -9,7 +9,9 @@ from harness import (CYAN, PINK, RED, WHITE, case, check, expected_overlay, wait
 def overlay_follows_window(t):
     """Read with the suite's bitmap font: every frame reports the monitor that holds the
     window's top-left corner (right edges exclusive; none holds it: 0), the position
-    and the size, without any key press."""
+    and the size, without any key press. A window manager that keeps a program's moves on
+    one monitor (mutter) or on the screen (kwin) refuses some places: those rows are left
+    out under it, and the report says so."""
     app = t.run({}, font="bitmap")
     app.window()
     rows = [
