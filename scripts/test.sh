@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh test
 # Of the configuration's output, only which Allegro the build uses (and builds, the first time).
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVAR_WERROR=ON |
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVAR_WERROR=ON -DTOLVAR_BUILD_TESTS=ON |
   sed -n '/^-- Allegro: /p'
 cmake --build build --parallel 2
 ctest --test-dir build --output-on-failure "$@"
