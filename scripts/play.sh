@@ -4,6 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh build
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release | sed -n '/^-- Allegro: /p'
+# Only the game: the tests' packages are the test command's to install.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DTOLVAR_BUILD_TESTS=OFF |
+  sed -n '/^-- Allegro: /p'
 cmake --build build --parallel 2 --target tolvar
 exec build/tolvar
