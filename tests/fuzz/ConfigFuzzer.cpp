@@ -102,10 +102,16 @@ void checkResult(const ALLEGRO_CONFIG* config, const SettingsResult& read) {
     }
 }
 
-// A leading byte order mark must read exactly as the same file without it.
+bool startsWithMark(const std::uint8_t* data, std::size_t size) {
+    return size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF;
+}
+
+// A leading byte order mark must read exactly as the same file without it. Only one mark is
+// dropped, so a second one would be dropped from the bare file too: such files compare
+// nothing.
 void checkByteOrderMark(const std::uint8_t* data, std::size_t size, const ALLEGRO_CONFIG* config) {
     const std::size_t mark = 3;
-    if (size < mark || data[0] != 0xEF || data[1] != 0xBB || data[2] != 0xBF) {
+    if (!startsWithMark(data, size) || startsWithMark(data + mark, size - mark)) {
         return;
     }
     writeConfig(data + mark, size - mark);
