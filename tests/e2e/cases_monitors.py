@@ -40,8 +40,13 @@ def _off(t, output):
 
 def _known_library_fault(t, output):
     """Allegro 5.2.8 to 5.2.10 crash inside the library when the monitor the display was
-    created on is switched off; the game creates it on adapter 0 there, so only DUMMY0."""
-    return output == "DUMMY0" and t.allegro_version < (5, 2, 11)
+    created on is switched off; the game creates it on adapter 0 there, so only DUMMY0.
+    Says so when it skips the row."""
+    if output == "DUMMY0" and t.allegro_version < (5, 2, 11):
+        print(f"    known library fault: Allegro {t.allegro_text} crashes when the display's "
+              f"own monitor goes; row skipped", flush=True)
+        return True
+    return False
 
 
 def _layout(mon, W, H):
@@ -90,8 +95,6 @@ def monitor_off_under_window(t):
     for monitor, output in ((1, "DUMMY1"), (0, "DUMMY0")):
         with t.row(f"{output} off under a window on monitor {monitor}"), _restored_monitors(t):
             if _known_library_fault(t, output):
-                print(f"    known library fault: Allegro {t.allegro_text} crashes when the "
-                      f"display's own monitor goes; row skipped", flush=True)
                 continue
             app = t.run({"Screen.monitor": str(monitor)}, font="bitmap")
             app.window()
@@ -109,8 +112,6 @@ def monitor_off_under_fullscreen(t):
         with t.row(f"{output} off under full-screen on monitor {monitor}"), \
                 _restored_monitors(t):
             if _known_library_fault(t, output):
-                print(f"    known library fault: Allegro {t.allegro_text} crashes when the "
-                      f"display's own monitor goes; row skipped", flush=True)
                 continue
             app = t.run({"Screen.monitor": str(monitor)}, font="bitmap")
             app.window()
