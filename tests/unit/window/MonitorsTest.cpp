@@ -6,16 +6,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "Rects.h"
 
-MonitorRect rect(int x1, int y1, int x2, int y2) {
-    MonitorRect r{};
-    r.x1 = x1;
-    r.y1 = y1;
-    r.x2 = x2;
-    r.y2 = y2;
-    return r;
-}
+namespace {
 
 // Two outputs side by side as the test desktop has them; ids stand for the outputs' names.
 const unsigned long kLeft = 101;
