@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+namespace tolvar {
+
 void log(const char* text) {
     // No explicit flush: the C runtime flushes stdout at exit and whenever it is a terminal.
     std::fputs("> ", stdout);
@@ -9,3 +11,5 @@ void log(const char* text) {
 }
 
 void log(const std::string& text) { log(text.c_str()); }
+
+}  // namespace tolvar

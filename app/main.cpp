@@ -4,12 +4,12 @@
 int main() {
     // A local, not a static: its font, bitmap and display must be gone before the
     // library's exit handlers run.
-    Game game;
+    tolvar::Game game;
     if (game.init() != 0) {
         return 1;  // the cause is logged; the game's destructor releases what init made
     }
     if (game.run() != 0) {
-        log("> Error in Loop TolvarGame ! \n");
+        tolvar::log("> Error in Loop TolvarGame ! \n");
         return 1;
     }
     game.done();

@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+using namespace tolvar;
+
 namespace {
 
 // CLOCK_MONOTONIC is shared by every process on the machine, so a child's

@@ -1,8 +1,8 @@
 # `cmake --install <build> --prefix P` lays out the package a game's project finds with
-# find_package(tolvar 0.2 CONFIG REQUIRED):
+# find_package(tolvar 0.3 CONFIG REQUIRED):
 #   P/bin/tolvar                            the shell's own program
 #   P/lib/libtolvar.a                       tolvar::tolvar
-#   P/include/tolvar/{app,game,window}/     its headers, included as <tolvar/game/Game.h>
+#   P/include/tolvar/{app,game,window}/     its public headers, included as <tolvar/game/Game.h>
 #   P/lib/cmake/tolvar/                     package config, version file, exported target
 #   P/share/tolvar/                         config.ini and assets/fonts/ (font and licence)
 # Every path inside is relative to P, so the prefix can be moved.
@@ -53,12 +53,9 @@ file(RELATIVE_PATH _tolvar_bin_to_lib "/${CMAKE_INSTALL_BINDIR}" "/${CMAKE_INSTA
 set_target_properties(tolvar PROPERTIES INSTALL_RPATH "$ORIGIN/${_tolvar_bin_to_lib}")
 install(TARGETS tolvar RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# From the source folders themselves: include/tolvar/ only holds links to them.
-foreach(_tolvar_dir IN ITEMS app game window)
-  install(DIRECTORY ${PROJECT_SOURCE_DIR}/${_tolvar_dir}/
-    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tolvar/${_tolvar_dir}
-    FILES_MATCHING PATTERN "*.h")
-endforeach()
+# The public headers only; the private ones beside the sources are no part of the interface.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/tolvar/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tolvar
+  FILES_MATCHING PATTERN "*.h")
 
 install(FILES ${PROJECT_SOURCE_DIR}/config.ini DESTINATION ${TOLVAR_DATA_INSTALL_DIR})
 install(FILES
@@ -73,7 +70,7 @@ configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/tolvarConfig.cmake.in
   ${PROJECT_BINARY_DIR}/tolvarConfig.cmake
   INSTALL_DESTINATION ${TOLVAR_CMAKE_INSTALL_DIR}
   PATH_VARS TOLVAR_DATA_INSTALL_DIR)
-# Before 1.0 a minor version may change the interface: 0.2 accepts 0.2.x only.
+# Before 1.0 a minor version may change the interface: 0.3 accepts 0.3.x only.
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/tolvarConfigVersion.cmake
   COMPATIBILITY SameMinorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/tolvarConfig.cmake ${PROJECT_BINARY_DIR}/tolvarConfigVersion.cmake

@@ -1,8 +1,11 @@
+#include "game/ConfigFile.h"
+
 #include <allegro5/allegro_memfile.h>
-#include <tolvar/game/ConfigFile.h>
 
 #include <cstdint>
 #include <cstdio>
+
+namespace tolvar {
 
 namespace {
 
@@ -119,3 +122,5 @@ ALLEGRO_CONFIG* loadConfigFile(const char* path, std::string& error) {
     }
     return config;
 }
+
+}  // namespace tolvar

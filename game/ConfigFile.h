@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace tolvar {
+
 // Offset of the first byte that is not part of well-formed UTF-8 (no overlong forms, no
 // surrogates, nothing past U+10FFFF), or npos when the whole text is well formed.
 std::size_t invalidUtf8At(std::string_view text);
@@ -21,3 +23,5 @@ std::string_view withoutByteOrderMark(std::string_view text);
 // between cannot slip past the check. On failure returns null and sets error to one line
 // naming the file.
 ALLEGRO_CONFIG* loadConfigFile(const char* path, std::string& error);
+
+}  // namespace tolvar

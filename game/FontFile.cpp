@@ -1,9 +1,12 @@
+#include "game/FontFile.h"
+
 #include <sys/stat.h>
-#include <tolvar/game/FontFile.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+namespace tolvar {
 
 std::string fontFileProblem(const std::string& path) {
     struct stat info {};
@@ -43,3 +46,5 @@ bool drawsAnyGlyph(const ALLEGRO_FONT* font, std::string_view text) {
     }
     return false;
 }
+
+}  // namespace tolvar

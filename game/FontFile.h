@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace tolvar {
+
 // Why path cannot be a font file (missing, unreadable, a directory, a device or pipe, empty), as
 // the rest of a sentence that begins with the path; empty when it is a regular file with bytes
 // that opens for reading. Checked before loading: the library reads a directory or an empty
@@ -15,3 +17,5 @@ std::string fontFileProblem(const std::string& path);
 // and still draw nothing: a bitmap-font file without characters, or TrueType at a size it
 // cannot render.
 bool drawsAnyGlyph(const ALLEGRO_FONT* font, std::string_view text);
+
+}  // namespace tolvar

@@ -2,10 +2,13 @@
 #define ALLEGRO_UNSTABLE
 #include <allegro5/allegro_primitives.h>
 #include <tolvar/app/Log.h>
-#include <tolvar/game/ConfigFile.h>
-#include <tolvar/game/FontFile.h>
 #include <tolvar/game/Game.h>
-#include <tolvar/game/Settings.h>
+
+#include "game/ConfigFile.h"
+#include "game/FontFile.h"
+#include "game/Settings.h"
+
+namespace tolvar {
 
 namespace {
 const char* const kConfigFile = "config.ini";
@@ -146,3 +149,5 @@ int Game::draw() {
     window->present();
     return 0;
 }
+
+}  // namespace tolvar

@@ -1,8 +1,10 @@
-#include <tolvar/game/Settings.h>
+#include "game/Settings.h"
 
 #include <algorithm>
 #include <cctype>
 #include <climits>
+
+namespace tolvar {
 
 int parseInt(const char* text) {
     const char* p = text;
@@ -130,3 +132,5 @@ SettingsResult readSettings(const ConfigLookup& lookup, const char* fileName) {
     in.requireFontSize(s.sizeFont, s.screenW, s.screenH);
     return {s, in.error()};
 }
+
+}  // namespace tolvar

@@ -3,6 +3,8 @@
 #include <functional>
 #include <string>
 
+namespace tolvar {
+
 // The eight start-up values of config.ini, converted and checked.
 struct Settings {
     std::string title;
@@ -40,3 +42,5 @@ struct SettingsResult {
 
 // Reads and checks all eight values. fileName only labels the error message.
 SettingsResult readSettings(const ConfigLookup& lookup, const char* fileName);
+
+}  // namespace tolvar

@@ -1,6 +1,8 @@
 #include <tolvar/app/Log.h>
 #include <tolvar/game/TolvarGame.h>
 
+namespace tolvar {
+
 TolvarGame::TolvarGame() { log("+ TolvarGame ! \n"); }
 
 TolvarGame::~TolvarGame() { log("- TolvarGame ! \n"); }
@@ -26,3 +28,5 @@ int TolvarGame::run() {
     }
     return 0;
 }
+
+}  // namespace tolvar

@@ -1,6 +1,8 @@
-#include <tolvar/window/KeyLatches.h>
+#include "window/KeyLatches.h"
 
 #include <cstddef>
+
+namespace tolvar {
 
 KeyActions KeyLatches::update(bool alt, bool enter, const std::array<bool, 4>& digits) {
     altDown = alt;
@@ -33,3 +35,5 @@ KeyActions KeyLatches::update(bool alt, bool enter, const std::array<bool, 4>& d
     }
     return actions;
 }
+
+}  // namespace tolvar

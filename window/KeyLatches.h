@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace tolvar {
+
 // What one pass of key handling asks the window to do, in this order:
 // the mode switch first, then each zoom change.
 struct KeyActions {
@@ -22,3 +24,5 @@ struct KeyLatches {
 
     KeyActions update(bool alt, bool enter, const std::array<bool, 4>& digits);
 };
+
+}  // namespace tolvar

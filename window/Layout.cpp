@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace tolvar {
+
 FullscreenLayout fullscreenLayout(const MonitorRect& monitor, int screenW, int screenH) {
     FullscreenLayout l;
     l.monitorW = monitor.x2 - monitor.x1;
@@ -63,3 +65,5 @@ std::optional<LogicalPoint> logicalPixelAt(const ImagePlacement& image, int x, i
     }
     return LogicalPoint{static_cast<int>(lx), static_cast<int>(ly)};
 }
+
+}  // namespace tolvar

@@ -1,6 +1,8 @@
-#include <tolvar/window/Monitors.h>
+#include "window/Monitors.h"
 
 #include <algorithm>
+
+namespace tolvar {
 
 namespace {
 
@@ -66,3 +68,5 @@ WindowPosition centredFrom(const MonitorRect& createdOn, const MonitorRect& targ
     const WindowPosition centred = centredOn(target, w, h);
     return {target.x1 - createdOn.x1 + centred.x, target.y1 - createdOn.y1 + centred.y};
 }
+
+}  // namespace tolvar

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace tolvar {
+
 // One monitor as the desktop has it now. The id (the output's name on X11) survives mode
 // changes and the monitor being switched off and on again, so its number can too.
 struct DesktopMonitor {
@@ -45,3 +47,5 @@ int displayAdapter(std::uint32_t libraryVersion, int monitor);
 // is created on the adapter whose rectangle is `createdOn` (the library adds that adapter's
 // corner to the position).
 WindowPosition centredFrom(const MonitorRect& createdOn, const MonitorRect& target, int w, int h);
+
+}  // namespace tolvar

@@ -3,11 +3,16 @@
 #include <allegro5/allegro_primitives.h>
 #include <allegro5/allegro_ttf.h>
 #include <tolvar/app/Log.h>
-#include <tolvar/window/Monitors.h>
 #include <tolvar/window/Window.h>
 
 #include <utility>
 #include <vector>
+
+#include "window/Desktop.h"
+#include "window/KeyLatches.h"
+#include "window/Monitors.h"
+
+namespace tolvar {
 
 namespace {
 
@@ -37,7 +42,9 @@ Window::Window(std::string title_, int screenW_, int screenH_, int zoom_, bool f
       screenH(screenH_),
       zoom(zoom_),
       monitor(monitor_),
-      fullscreen(fullscreen_) {
+      fullscreen(fullscreen_),
+      keys(std::make_unique<KeyLatches>()),
+      desktop(makeDesktop()) {
     log("+ Window ! \n");
     // A constructor reaches only its own class's init; say so rather than look virtual.
     Window::init();
@@ -76,9 +83,9 @@ int Window::init() {
         monitor = adapter;
     }
     const std::vector<MonitorRect> atStart = libraryMonitors();
-    if (desktop.open()) {
-        monitorOrder = adapterOrder(atStart, desktop.monitors());
-        monitors = rectsOf(numberedMonitors(monitorOrder, desktop.monitors()));
+    if (desktop->open()) {
+        monitorOrder = adapterOrder(atStart, desktop->monitors());
+        monitors = rectsOf(numberedMonitors(monitorOrder, desktop->monitors()));
     } else {
         monitors = atStart;  // no RandR 1.5: the library's list is the best there is
     }
@@ -132,7 +139,7 @@ int Window::init() {
     }
 
     al_set_window_title(display, title.c_str());
-    desktop.track(display);
+    desktop->track(display);
 
     // Only the close button is read from the display's events; the keyboard stays polled.
     events = al_create_event_queue();
@@ -149,10 +156,10 @@ int Window::init() {
 }
 
 void Window::pollEvents() {
-    const X11Desktop::Changes changed = desktop.poll();
+    const Desktop::Changes changed = desktop->poll();
     if (changed.monitors) {
-        rememberMonitors(monitorOrder, desktop.monitors());
-        monitors = rectsOf(numberedMonitors(monitorOrder, desktop.monitors()));
+        rememberMonitors(monitorOrder, desktop->monitors());
+        monitors = rectsOf(numberedMonitors(monitorOrder, desktop->monitors()));
     }
     // A full-screen window the window manager has moved to another monitor (its own gone, or
     // resized) is laid out for the monitor it now covers.
@@ -172,7 +179,7 @@ void Window::pollEvents() {
 void Window::windowPosition(int& x, int& y) const {
     x = 0;
     y = 0;
-    if (!desktop.windowPosition(x, y)) {
+    if (!desktop->windowPosition(x, y)) {
         al_get_window_position(display, &x, &y);
     }
 }
@@ -191,24 +198,13 @@ MonitorRect Window::monitorRect(int index) const {
     return MonitorRect{};  // no monitor at all: scale 0, nothing shown until one comes
 }
 
-void Window::computeLayout() {
-    const FullscreenLayout l = fullscreenLayout(monitorRect(monitor), screenW, screenH);
-    monitorW = l.monitorW;
-    monitorH = l.monitorH;
-    scaleX = l.scaleX;
-    scaleY = l.scaleY;
-    scale = l.scale;
-    scaledW = l.scaledW;
-    scaledH = l.scaledH;
-    offsetX = l.offsetX;
-    offsetY = l.offsetY;
-}
+void Window::computeLayout() { layout = fullscreenLayout(monitorRect(monitor), screenW, screenH); }
 
 void Window::handleKeys(KeyboardState state) {
     const KeyActions actions =
-        keys.update(al_key_down(&state, ALLEGRO_KEY_ALT), al_key_down(&state, ALLEGRO_KEY_ENTER),
-                    {al_key_down(&state, ALLEGRO_KEY_1), al_key_down(&state, ALLEGRO_KEY_2),
-                     al_key_down(&state, ALLEGRO_KEY_3), al_key_down(&state, ALLEGRO_KEY_4)});
+        keys->update(al_key_down(&state, ALLEGRO_KEY_ALT), al_key_down(&state, ALLEGRO_KEY_ENTER),
+                     {al_key_down(&state, ALLEGRO_KEY_1), al_key_down(&state, ALLEGRO_KEY_2),
+                      al_key_down(&state, ALLEGRO_KEY_3), al_key_down(&state, ALLEGRO_KEY_4)});
     if (actions.toggleFullscreen) {
         toggleFullscreen();
     }
@@ -264,9 +260,9 @@ void Window::setZoom(int k) {
 
 std::optional<LogicalPoint> Window::toLogical(int displayX, int displayY) const {
     // The same placement present() draws with.
-    const ImagePlacement image = fullscreen
-                                     ? ImagePlacement{screenW, screenH, scale, offsetX, offsetY}
-                                     : ImagePlacement{screenW, screenH, zoom, 0.0f, 0.0f};
+    const ImagePlacement image =
+        fullscreen ? ImagePlacement{screenW, screenH, layout.scale, layout.offsetX, layout.offsetY}
+                   : ImagePlacement{screenW, screenH, zoom, 0.0f, 0.0f};
     return logicalPixelAt(image, displayX, displayY);
 }
 
@@ -288,10 +284,13 @@ void Window::present() {
     const float w = static_cast<float>(screenW);
     const float h = static_cast<float>(screenH);
     if (fullscreen) {
-        al_draw_scaled_bitmap(buffer, 0.0f, 0.0f, w, h, offsetX, offsetY, scaledW, scaledH, 0);
+        al_draw_scaled_bitmap(buffer, 0.0f, 0.0f, w, h, layout.offsetX, layout.offsetY,
+                              layout.scaledW, layout.scaledH, 0);
     } else {
         const float z = static_cast<float>(zoom);
         al_draw_scaled_bitmap(buffer, 0.0f, 0.0f, w, h, 0.0f, 0.0f, w * z, h * z, 0);
     }
     al_flip_display();
 }
+
+}  // namespace tolvar

@@ -2,13 +2,27 @@
 
 #include <allegro5/allegro_primitives.h>
 #include <tolvar/app/Log.h>
-#include <tolvar/game/Settings.h>
 
+#include <cerrno>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
 constexpr int kSpriteSize = 16;
+
+// A whole number as config.ini writes it; false for anything else.
+bool readInt(const char* text, int& out) {
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || errno == ERANGE || v < INT_MIN || v > INT_MAX) {
+        return false;
+    }
+    out = static_cast<int>(v);
+    return true;
+}
 
 ALLEGRO_COLOR background() { return al_map_rgb(24, 28, 48); }
 ALLEGRO_COLOR spriteBody() { return al_map_rgb(240, 160, 40); }
@@ -31,10 +45,15 @@ int Drift::init() {
     // Game keeps the whole file, so the game's own section is read from it.
     const char* value = al_get_config_value(config, "Drift", "speed");
     if (!value) {
-        log("key 'speed' of section [Drift] missing in config.ini\n");
+        tolvar::log("key 'speed' of section [Drift] missing in config.ini\n");
         return 1;
     }
-    speed = parseInt(value);
+    int pixelsPerSecond = 0;
+    if (!readInt(value, pixelsPerSecond)) {
+        tolvar::log("key 'speed' of section [Drift] in config.ini is not a whole number\n");
+        return 1;
+    }
+    speed = pixelsPerSecond;
     lastTime = al_get_time();
     return 0;
 }
@@ -66,7 +85,7 @@ int Drift::draw() {
     fill(x, y, kSpriteSize, kSpriteSize, spriteBody());
     fill(x + 11, y + 4, 2, 3, spriteEye());
 
-    if (const std::optional<LogicalPoint> p = window->mouseLogical()) {
+    if (const std::optional<tolvar::LogicalPoint> p = window->mouseLogical()) {
         const float mx = static_cast<float>(p->x);
         const float my = static_cast<float>(p->y);
         // Four arms point at the pixel, which itself is drawn last and alone in its colour.

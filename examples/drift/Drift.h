@@ -4,7 +4,7 @@
 
 // A sprite that crosses the screen at a fixed speed in logical pixels per second, however
 // fast the frames come, and a marker on the logical pixel under the mouse pointer.
-class Drift : public Game {
+class Drift : public tolvar::Game {
   public:
     int init() override;
     int update() override;

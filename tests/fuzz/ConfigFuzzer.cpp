@@ -3,8 +3,6 @@
 // over al_get_config_value. Every input must end in usable values or one clear message; a crash,
 // hang, leak or sanitizer report is a finding.
 #include <allegro5/allegro.h>
-#include <tolvar/game/ConfigFile.h>
-#include <tolvar/game/Settings.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +12,11 @@
 #include <cstdlib>
 #include <string>
 #include <utility>
+
+#include "game/ConfigFile.h"
+#include "game/Settings.h"
+
+using namespace tolvar;
 
 namespace {
 

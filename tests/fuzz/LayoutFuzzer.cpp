@@ -12,6 +12,8 @@
 #include <cstring>
 #include <optional>
 
+using namespace tolvar;
+
 namespace {
 
 [[noreturn]] void fail(const char* what, long long a, long long b) {

@@ -6,7 +6,7 @@
    and its licence, the package config and version file, and no path of the source
    tree, the build tree or the first prefix; the program's RUNPATH is relative to
    itself, it resolves every library, and it runs from the moved prefix;
-3. the version file accepts 0.2 and 0.2.0 only;
+3. the version file accepts 0.3 and 0.3.0 only;
 4. examples/drift builds against the moved prefix (find_package), and along with the
    source tree (add_subdirectory, with no tests, benchmark or GoogleTest);
 5. both builds of drift run on the end-to-end suite's X server: the first through the
@@ -81,17 +81,20 @@ EXPECTED = [
 def check_layout(prefix, source):
     for rel in EXPECTED:
         check(os.path.isfile(os.path.join(prefix, rel)), f"the prefix lacks {rel}")
-    # Every header of the source folders, as a file of its own with the same text.
+    # Every public header, as a file of its own with the same text; no private one.
+    public = os.path.join(source, "include", "tolvar")
     for folder in ("app", "game", "window"):
-        for name in sorted(os.listdir(os.path.join(source, folder))):
-            if not name.endswith(".h"):
-                continue
+        for name in sorted(os.listdir(os.path.join(public, folder))):
             installed = os.path.join(prefix, "include", "tolvar", folder, name)
             check(os.path.isfile(installed) and not os.path.islink(installed),
                   f"include/tolvar/{folder}/{name} is missing or a link")
-            with open(installed, "rb") as a, open(os.path.join(source, folder, name), "rb") as b:
+            with open(installed, "rb") as a, open(os.path.join(public, folder, name), "rb") as b:
                 check(a.read() == b.read(), f"include/tolvar/{folder}/{name} differs from "
-                      f"{folder}/{name}")
+                      f"include/tolvar/{folder}/{name} of the sources")
+    for private in ("window/Monitors.h", "window/KeyLatches.h", "window/Desktop.h",
+                    "game/Settings.h", "game/ConfigFile.h"):
+        check(not os.path.exists(os.path.join(prefix, "include", "tolvar", private)),
+              f"the private header {private} is installed")
 
 
 def check_no_paths(prefix, paths):
@@ -165,7 +168,7 @@ def run_installed_program(prefix):
 
 VERSION_PROBE = """cmake_minimum_required(VERSION 3.25)
 project(probe NONE)
-foreach(v IN ITEMS 0.2 0.2.0 0.1 0.3 1.0)
+foreach(v IN ITEMS 0.3 0.3.0 0.2 0.4 1.0)
   find_package(tolvar ${v} CONFIG QUIET)
   message(STATUS "tolvar ${v}: ${tolvar_FOUND}")
   unset(tolvar_FOUND)
@@ -180,7 +183,7 @@ def check_versions(cmake, prefix, work):
         f.write(VERSION_PROBE)
     out = run([cmake, "-S", src, "-B", os.path.join(src, "build"), f"-DCMAKE_PREFIX_PATH={prefix}"])
     got = dict(re.findall(r"tolvar (\S+): (\S*)", out))
-    want = {"0.2": "1", "0.2.0": "1", "0.1": "0", "0.3": "0", "1.0": "0"}
+    want = {"0.3": "1", "0.3.0": "1", "0.2": "0", "0.4": "0", "1.0": "0"}
     got = {k: "1" if v in ("1", "TRUE", "ON") else "0" for k, v in got.items()}
     check(got == want, f"find_package(tolvar <version>) found: {got}, want {want}")
 

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <tolvar/game/ConfigFile.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <string_view>
+
+#include "game/ConfigFile.h"
+
+using namespace tolvar;
 
 namespace {
 

@@ -1,12 +1,15 @@
 #include <allegro5/allegro_ttf.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <tolvar/game/FontFile.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 #include <string>
+
+#include "game/FontFile.h"
+
+using namespace tolvar;
 
 namespace {
 

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
-#include <tolvar/game/Settings.h>
 
 #include <climits>
 #include <map>
 #include <string>
 #include <utility>
+
+#include "game/Settings.h"
+
+using namespace tolvar;
 
 namespace {
 

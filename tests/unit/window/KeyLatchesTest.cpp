@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
-#include <tolvar/window/KeyLatches.h>
 
 #include <string>
 #include <vector>
+
+#include "window/KeyLatches.h"
+
+using namespace tolvar;
 
 namespace {
 

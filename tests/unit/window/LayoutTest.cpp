@@ -8,6 +8,8 @@
 
 #include "Rects.h"
 
+using namespace tolvar;
+
 namespace {
 
 struct LayoutCase {

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 #include <tolvar/window/Layout.h>
-#include <tolvar/window/Monitors.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "Rects.h"
+#include "window/Monitors.h"
+
+using namespace tolvar;
 
 namespace {
 

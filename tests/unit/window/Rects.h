@@ -2,6 +2,8 @@
 
 #include <tolvar/window/Layout.h>
 
+using namespace tolvar;
+
 // A monitor rectangle from its corners (x2, y2 exclusive), for the tables of the window tests.
 inline MonitorRect rect(int x1, int y1, int x2, int y2) {
     MonitorRect r{};

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace tolvar {
+
 // Base of every game: the hooks a game fills in and the frame loop that drives them.
 //
 // A game that builds everything itself (library set-up, display, input) derives from
@@ -35,3 +37,5 @@ class TolvarGame {
     // Set it to end the loop after the current pass.
     bool quit = false;
 };
+
+}  // namespace tolvar

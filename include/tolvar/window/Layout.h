@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+namespace tolvar {
+
 // A monitor's corners in desktop pixels: x1, y1 inclusive, x2, y2 exclusive.
 using MonitorRect = ALLEGRO_MONITOR_INFO;
 
@@ -77,3 +79,5 @@ struct ImagePlacement {
 // off the image: in the bars, past its last pixel, or anywhere when the scale is 0 (nothing
 // is drawn).
 std::optional<LogicalPoint> logicalPixelAt(const ImagePlacement& image, int x, int y);
+
+}  // namespace tolvar

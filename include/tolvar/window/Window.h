@@ -1,13 +1,17 @@
 #pragma once
 
 #include <allegro5/allegro.h>
-#include <tolvar/window/KeyLatches.h>
 #include <tolvar/window/Layout.h>
-#include <tolvar/window/X11Desktop.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace tolvar {
+
+class Desktop;
+struct KeyLatches;
 
 using KeyboardState = ALLEGRO_KEYBOARD_STATE;
 
@@ -70,25 +74,20 @@ class Window {
     int screenH;
     int zoom;
     int monitor;
-    int monitorW = 0;
-    int monitorH = 0;
     ALLEGRO_DISPLAY* display = nullptr;
     ALLEGRO_BITMAP* buffer = nullptr;
     ALLEGRO_TRANSFORM transform{};
-    int scaleX = 0;
-    int scaleY = 0;
-    int scale = 0;
-    float scaledW = 0.0f;
-    float scaledH = 0.0f;
-    float offsetX = 0.0f;
-    float offsetY = 0.0f;
+    // Where full-screen presentation puts the image on the monitor it was last laid out for.
+    FullscreenLayout layout;
     bool fullscreen;
-    KeyLatches keys;
+    std::unique_ptr<KeyLatches> keys;
     int maxSide = kMaxWindowSide;
     // The desktop's monitors now, numbered; the library's own list is read once at start.
-    X11Desktop desktop;
+    std::unique_ptr<Desktop> desktop;
     std::vector<unsigned long> monitorOrder;
     std::vector<MonitorRect> monitors;
     ALLEGRO_EVENT_QUEUE* events = nullptr;
     bool closeAsked = false;
 };
+
+}  // namespace tolvar

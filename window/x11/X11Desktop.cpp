@@ -1,7 +1,8 @@
+#include "window/x11/X11Desktop.h"
+
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 #include <allegro5/allegro_x.h>
-#include <tolvar/window/X11Desktop.h>
 
 namespace {
 
@@ -19,6 +20,10 @@ int onXError(Display* d, XErrorEvent* e) {
 }
 
 }  // namespace
+
+namespace tolvar {
+
+std::unique_ptr<Desktop> makeDesktop() { return std::make_unique<X11Desktop>(); }
 
 struct X11Desktop::Connection {
     explicit Connection(Display* d) : display(d) {}
@@ -99,11 +104,11 @@ void X11Desktop::readWindowPlace() {
     Display* display = connection->display;
     // The window manager moves its frame, not our window: the frame (the ancestor just below the
     // root) is where moves are reported. It changes when the window is reparented.
-    Window top = window;
+    ::Window top = window;
     for (;;) {
-        Window rootReturn = 0;
-        Window parent = 0;
-        Window* children = nullptr;
+        ::Window rootReturn = 0;
+        ::Window parent = 0;
+        ::Window* children = nullptr;
         unsigned int count = 0;
         if (!XQueryTree(display, top, &rootReturn, &parent, &children, &count)) {
             break;
@@ -125,7 +130,7 @@ void X11Desktop::readWindowPlace() {
         }
         topLevel = top;
     }
-    Window child = 0;
+    ::Window child = 0;
     int rx = 0;
     int ry = 0;
     if (XTranslateCoordinates(display, window, root, 0, 0, &rx, &ry, &child)) {
@@ -172,3 +177,5 @@ bool X11Desktop::windowPosition(int& outX, int& outY) const {
     outY = y;
     return true;
 }
+
+}  // namespace tolvar

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+namespace tolvar {
+
 // The test scene: reads config.ini, opens the window, and draws a frame that
 // shows where the window stands and which keys switch the display mode.
 //
@@ -52,3 +54,5 @@ class Game : public TolvarGame {
     ALLEGRO_CONFIG* config = nullptr;
     ALLEGRO_FONT* font = nullptr;
 };
+
+}  // namespace tolvar

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "window/Desktop.h"
+
+namespace tolvar {
+
+// The desktop as the X server has it: the active monitors (RandR 1.5) and where the game's
+// window stands, followed on a connection of our own. The server's change notices are drained
+// without waiting; the server is asked again only after one arrives.
+class X11Desktop final : public Desktop {
+  public:
+    X11Desktop();
+    ~X11Desktop() override;
+    X11Desktop(const X11Desktop&) = delete;
+    X11Desktop& operator=(const X11Desktop&) = delete;
+    X11Desktop(X11Desktop&&) = delete;
+    X11Desktop& operator=(X11Desktop&&) = delete;
+
+    // Connects and reads the monitors; false without an X server or RandR 1.5.
+    bool open() override;
+    void track(ALLEGRO_DISPLAY* display) override;
+    Changes poll() override;
+    // In server order; ids are the monitors' names.
+    const std::vector<DesktopMonitor>& monitors() const override { return current; }
+    bool windowPosition(int& x, int& y) const override;
+
+  private:
+    void readMonitors();
+    void readWindowPlace();
+
+    struct Connection;  // Xlib's types stay out of this header
+    std::unique_ptr<Connection> connection;
+    int randrEventBase = 0;
+    unsigned long root = 0;
+    unsigned long window = 0;
+    unsigned long topLevel = 0;  // the window manager's frame, or the window itself
+    bool positionKnown = false;
+    int x = 0;
+    int y = 0;
+    std::vector<DesktopMonitor> current;
+};
+
+}  // namespace tolvar
