@@ -18,6 +18,8 @@ import tempfile
 import time
 import xml.etree.ElementTree as ET
 
+from pixels import parse_xwd
+
 # (x, y, width, height) of each monitor, in adapter order.
 MONITORS = ((0, 0, 1920, 1080), (1920, 0, 1366, 768))
 
@@ -322,6 +324,9 @@ def _display_in_use(n):
 
 
 class XServer:
+    # The monitors as the session lays them out at start, (x, y, width, height) each.
+    monitors = MONITORS
+
     def __init__(self, first_display=20, wm=DEFAULT_WM):
         if wm not in WINDOW_MANAGERS:
             raise XError(f"unknown window manager {wm!r}; known: {', '.join(WINDOW_MANAGERS)}")
@@ -368,6 +373,38 @@ class XServer:
             if syms.split()[:1] == [keysym]:
                 return code.split()[1]
         raise XError(f"no key produces {keysym}")
+
+    # -- what a desktop session does for the cases -------------------------
+    # A Wayland compositor does these its own way (compositors.py).
+
+    def screenshot(self, wid=None):
+        """The pixels of window `wid`, or of the whole screen."""
+        what = ["-id", wid] if wid else ["-root"]
+        return parse_xwd(self.run_bytes("xwd", *what, "-silent", timeout=20))
+
+    def move_window(self, wid, x, y):
+        """Asks for the frame's top-left corner at (x, y), as a program does."""
+        self.run("xdotool", "windowmove", wid, str(x), str(y))
+
+    def close_window(self, wid):
+        """The window manager's close, as its close button or Alt+F4 give it."""
+        self.run("wmctrl", "-i", "-c", wid)
+
+    def set_output(self, index, rect):
+        """Gives output `index` the mode and place of rect (x, y, w, h), or switches it off
+        (rect None)."""
+        output = f"DUMMY{index}"
+        if rect is None:
+            self.run("xrandr", "--output", output, "--off")
+        else:
+            x, y, w, h = rect
+            self.run("xrandr", "--output", output, "--mode", f"{w}x{h}", "--pos", f"{x}x{y}")
+
+    def cannot_express(self, monitor=None, start=None, change=None):
+        """Why this session cannot give `monitor` the suite's layout (MONITORS), open a new
+        window on monitor `start` when the program asks, or make the output change `change`
+        ("off", "mode", "plug"); None when it can."""
+        return None
 
     # -- start and stop ----------------------------------------------------
 
