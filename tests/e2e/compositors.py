@@ -161,7 +161,10 @@ class Compositor(XServer):
 
     def _spawn(self, cmd, env):
         with open(self.wm_log, "wb") as log:
-            self.proc = spawn(cmd, env=env, stdout=log, stderr=subprocess.STDOUT, group=True)
+            try:
+                self.proc = spawn(cmd, env=env, stdout=log, stderr=subprocess.STDOUT, group=True)
+            except OSError as e:
+                raise XError(f"cannot start {self.name}: {e}") from None
 
     def _start(self, session_sh):
         raise NotImplementedError
@@ -271,8 +274,9 @@ class Kwin(Compositor):
         env["DBUS_SESSION_BUS_ADDRESS"] = self._start_bus(env)
         self.bus_env = env
         # /usr/bin/kwin_wayland carries a file capability (CAP_SYS_RESOURCE) that a container
-        # may refuse to grant at exec ("Operation not permitted"); a copy carries none.
-        kwin = shutil.copy2(shutil.which("kwin_wayland"), os.path.join(self.dir, "kwin_wayland"))
+        # may refuse to grant at exec ("Operation not permitted"); a copy without the file's
+        # extended attributes carries none.
+        kwin = shutil.copy(shutil.which("kwin_wayland"), os.path.join(self.dir, "kwin_wayland"))
         (_x, _y, w, h) = self.monitors[0]
         self._spawn([kwin, "--virtual", "--xwayland", "--no-lockscreen", "--no-global-shortcuts",
                      "--socket", f"tolvar-e2e-{os.getpid()}", "--width", str(w), "--height",

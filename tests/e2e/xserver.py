@@ -514,7 +514,8 @@ class XServer:
     def monitors_from_xrandr(self):
         out = self.run("xrandr", "--listmonitors")
         mons = []
-        for m in re.finditer(r"(\d+)/\d+x(\d+)/\d+\+(\d+)\+(\d+)", out):
+        # XWayland under kwin gives the physical size as -1 mm.
+        for m in re.finditer(r"(\d+)/-?\d+x(\d+)/-?\d+\+(\d+)\+(\d+)", out):
             mons.append(tuple(int(v) for v in m.groups()))
         return sorted(mons, key=lambda m: (m[2], m[3]))
 
