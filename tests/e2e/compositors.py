@@ -246,6 +246,10 @@ class Mutter(Compositor):
         target = sorted(connectors)[index]
         if rect is None:
             on.pop(target, None)
+            # The desktop starts at (0, 0): the monitors left move there, as under xrandr.
+            x0 = min((x for x, _ in on.values()), default=0)
+            y0 = min((y for _, y in on.values()), default=0)
+            on = {c: (x - x0, y - y0) for c, (x, y) in on.items()}
         else:
             on[target] = (rect[0], rect[1])
         primary = min(on, key=lambda c: on[c]) if on else None
@@ -258,7 +262,8 @@ class Mutter(Compositor):
 
 class Kwin(Compositor):
     name = "kwin-wayland"
-    tools = {"kwin_wayland": "kwin-wayland", "dbus-daemon": "dbus-daemon"}
+    tools = {"kwin_wayland": "kwin-wayland", "dbus-daemon": "dbus-daemon",
+             "kscreen-doctor": "libkf5screen-bin"}
     monitors = KWIN_MONITORS
     policy = WindowManager(
         name, {}, None, program_moves=WindowManager.DESKTOP,
@@ -271,26 +276,39 @@ class Kwin(Compositor):
         _write(os.path.join(config, "kwinrc"), KWINRC.replace(
             "[Compositing]\nEnabled=false\n\n", ""))
         env = self._base_env(KWIN_SCREENSHOT_NO_PERMISSION_CHECKS="1")
-        env["DBUS_SESSION_BUS_ADDRESS"] = self._start_bus(env)
-        self.bus_env = env
+        self.wayland = f"tolvar-e2e-{os.getpid()}"
+        # kscreen-doctor's back end, started by the bus, is a Wayland client of kwin's; kwin
+        # itself must not see WAYLAND_DISPLAY (it would nest in that display).
+        self.bus_env = dict(env, WAYLAND_DISPLAY=self.wayland, QT_QPA_PLATFORM="wayland")
+        env["DBUS_SESSION_BUS_ADDRESS"] = self.bus_env["DBUS_SESSION_BUS_ADDRESS"] = \
+            self._start_bus(self.bus_env)
         # /usr/bin/kwin_wayland carries a file capability (CAP_SYS_RESOURCE) that a container
         # may refuse to grant at exec ("Operation not permitted"); a copy without the file's
         # extended attributes carries none.
         kwin = shutil.copy(shutil.which("kwin_wayland"), os.path.join(self.dir, "kwin_wayland"))
         (_x, _y, w, h) = self.monitors[0]
         self._spawn([kwin, "--virtual", "--xwayland", "--no-lockscreen", "--no-global-shortcuts",
-                     "--socket", f"tolvar-e2e-{os.getpid()}", "--width", str(w), "--height",
+                     "--socket", self.wayland, "--width", str(w), "--height",
                      str(h), "--output-count", str(len(self.monitors)),
                      "--exit-with-session", f"{session_sh} {self.info}"], env)
 
     def cannot_express(self, monitor=None, start=None, change=None):
-        if monitor == 1 or change in ("mode", "plug"):
-            return KWIN_SAME_SIZE
-        return "kscreen-doctor's outputs are not driven by the suite yet" if change else None
+        return KWIN_SAME_SIZE if monitor == 1 or change == "mode" else None
 
     def set_output(self, index, rect):
-        if tuple(rect or ()) != self.monitors[index]:
-            raise XError(f"{self.name}: output {index} cannot become {rect}")
+        """Through kscreen-doctor, as KDE's display settings do."""
+        output = f"output.{index + 1}"
+        if rect is None:
+            ops = [f"{output}.disable"]
+        else:
+            if tuple(rect[2:]) != self.monitors[index][2:]:
+                raise XError(f"{KWIN_SAME_SIZE}: output {index} cannot become {tuple(rect)}")
+            ops = [f"{output}.enable", f"{output}.position.{rect[0]},{rect[1]}"]
+        res = subprocess.run(["kscreen-doctor", *ops], env=self.bus_env, stdout=subprocess.PIPE,
+                             stderr=subprocess.STDOUT, timeout=30, preexec_fn=_die_with_parent)
+        if res.returncode != 0:
+            raise XError(f"kscreen-doctor {' '.join(ops)} failed: "
+                         f"{res.stdout.decode(errors='replace').strip()[-1500:]}")
 
 
 class Sway(Compositor):
