@@ -20,15 +20,18 @@ from xserver import (KWINRC, WindowManager, XError, XServer, _die_with_parent,
                      _mutter_files, _write, spawn, stop_process)
 
 # Written into the session's directory and run inside the session: XWayland is up once it
-# has written the environment it got (DISPLAY, XAUTHORITY). Under sway, XWayland belongs to
-# another user; the session's own user lets root's clients in first.
+# has written the environment it got (DISPLAY, XAUTHORITY) to $1. mutter and kwin end with
+# the program they start (hence "stay"); sway runs it in a session of its own, which the
+# harness would not stop, so there it ends. Under sway, XWayland belongs to another user;
+# the session's own user lets root's clients in first.
 SESSION_SH = """\
 #!/bin/sh
 if [ -n "$TOLVAR_E2E_XHOST" ]; then
   until xhost +si:localuser:root >/dev/null 2>&1; do sleep 0.1; done
 fi
 env > "$1.tmp" && mv "$1.tmp" "$1"
-exec sleep infinity
+[ "$2" = stay ] && exec sleep infinity
+exit 0
 """
 
 SWAY_CONFIG = """\
@@ -223,7 +226,7 @@ class Mutter(Compositor):
                "--wayland-display", f"tolvar-e2e-{os.getpid()}"]
         for (_x, _y, w, h) in self.monitors:
             cmd += ["--virtual-monitor", f"{w}x{h}"]
-        self._spawn(cmd + ["--", session_sh, self.info], env)
+        self._spawn(cmd + ["--", session_sh, self.info, "stay"], env)
 
     def cannot_express(self, monitor=None, start=None, change=None):
         return MUTTER_ONE_MODE if change == "mode" else None
@@ -290,7 +293,7 @@ class Kwin(Compositor):
         self._spawn([kwin, "--virtual", "--xwayland", "--no-lockscreen", "--no-global-shortcuts",
                      "--socket", self.wayland, "--width", str(w), "--height",
                      str(h), "--output-count", str(len(self.monitors)),
-                     "--exit-with-session", f"{session_sh} {self.info}"], env)
+                     "--exit-with-session", f"{session_sh} {self.info} stay"], env)
 
     def cannot_express(self, monitor=None, start=None, change=None):
         return KWIN_SAME_SIZE if monitor == 1 or change == "mode" else None
