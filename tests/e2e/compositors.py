@@ -174,11 +174,14 @@ class Compositor(XServer):
 
     def lay_out_monitors(self):
         """Both outputs on, in the session's own layout, as at start."""
-        for index, rect in enumerate(self.monitors):
-            self.set_output(index, rect)
+        self._apply_layout()
         want = self._xrandr_want()
         deadline = time.monotonic() + 20
         self._wait(deadline, f"the monitors {want}", lambda: self.monitors_from_xrandr() == want)
+
+    def _apply_layout(self):
+        for index, rect in enumerate(self.monitors):
+            self.set_output(index, rect)
 
     def wm_check_window(self):
         out = self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False)
@@ -233,28 +236,36 @@ class Mutter(Compositor):
 
     DC = ("org.gnome.Mutter.DisplayConfig", "/org/gnome/Mutter/DisplayConfig")
 
+    def _apply_layout(self):
+        # In one step: mutter refuses a layout whose monitors overlap or are apart, which
+        # one output at a time can pass through.
+        self.set_output(None, None)
+
     def set_output(self, index, rect):
         """Through DisplayConfig.ApplyMonitorsConfig, as GNOME's settings do: the monitors
-        that stay on keep their mode; the one switched on gets its only mode."""
+        that stay on keep their mode; the one switched on gets its only mode. Index None:
+        every monitor as at start."""
         state = _gdbus(self.bus_env, *self.DC, "org.gnome.Mutter.DisplayConfig.GetCurrentState")
         serial = re.match(r"\(uint32 (\d+),", state).group(1)
         # Each monitor: ((connector, vendor, product, serial), [(mode id, ...)], ...).
         connectors = re.findall(r"\(\('(Meta-\d+)'", state)
         modes = {c: re.search(r"\('%s'.*?\[\('([^']+)'" % c, state, re.S).group(1)
                  for c in connectors}
-        # Logical monitors now on: (x, y, scale, transform, primary, [(connector, ...)]).
+        # Logical monitors now on: (x, y, scale, transform, primary, [(connector, ...)]);
+        # GVariant's text names the type of the transform in the first one only.
         on = {c: (int(x), int(y)) for x, y, c in re.findall(
-            r"\((-?\d+), (-?\d+), (?:[\d.]+), uint32 \d+, (?:true|false), \[\('(Meta-\d+)'",
+            r"\((-?\d+), (-?\d+), [\d.]+, (?:uint32 )?\d+, (?:true|false), \[\('(Meta-\d+)'",
             state)}
-        target = sorted(connectors)[index]
-        if rect is None:
-            on.pop(target, None)
+        if index is None:
+            on = {c: (x, y) for c, (x, y, _w, _h) in zip(sorted(connectors), self.monitors)}
+        elif rect is None:
+            on.pop(sorted(connectors)[index], None)
             # The desktop starts at (0, 0): the monitors left move there, as under xrandr.
             x0 = min((x for x, _ in on.values()), default=0)
             y0 = min((y for _, y in on.values()), default=0)
             on = {c: (x - x0, y - y0) for c, (x, y) in on.items()}
         else:
-            on[target] = (rect[0], rect[1])
+            on[sorted(connectors)[index]] = (rect[0], rect[1])
         primary = min(on, key=lambda c: on[c]) if on else None
         logical = ", ".join(
             f"({x}, {y}, 1.0, uint32 0, {'true' if c == primary else 'false'}, "
