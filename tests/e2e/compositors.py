@@ -173,11 +173,34 @@ class Compositor(XServer):
         raise NotImplementedError
 
     def lay_out_monitors(self):
-        """Both outputs on, in the session's own layout, as at start."""
+        """Both outputs on, in the session's own layout and order, as at start."""
         self._apply_layout()
         want = self._xrandr_want()
         deadline = time.monotonic() + 20
         self._wait(deadline, f"the monitors {want}", lambda: self.monitors_from_xrandr() == want)
+        # XWayland lists an output switched on again after the others (under a new name), and
+        # the game numbers monitors in XWayland's order: an output listed too early is switched
+        # off and on again, which lists it last.
+        for _ in want:
+            listed = self._listed()
+            wrong = [m for m, w in zip(listed, want) if m != w]
+            if not wrong:
+                return
+            index = want.index(wrong[0])
+            self.set_output(index, None)
+            self._wait(deadline, f"output {index} off",
+                       lambda: wrong[0] not in self.monitors_from_xrandr())
+            self.set_output(index, self.monitors[index])
+            self._wait(deadline, f"the monitors {want}",
+                       lambda: self.monitors_from_xrandr() == want)
+        raise XError(f"{self.name}: XWayland lists the monitors as {self._listed()}, "
+                     f"wanted {want}")
+
+    def _listed(self):
+        """The monitors as (w, h, x, y), in XWayland's order."""
+        out = self.run("xrandr", "--listmonitors")
+        return [tuple(int(v) for v in m.groups()) for m in re.finditer(
+            r"(\d+)/-?\d+x(\d+)/-?\d+\+(\d+)\+(\d+)", out)]
 
     def _apply_layout(self):
         for index, rect in enumerate(self.monitors):
