@@ -40,9 +40,9 @@ def _off(t, output):
 
 def _known_library_fault(t, output):
     """Allegro 5.2.8 to 5.2.10 crash inside the library when the monitor the display was
-    created on is switched off; the game creates it on adapter 0 there, so only output 0.
-    Says so when it skips the row."""
-    if output == 0 and t.allegro_version < (5, 2, 11):
+    created on is switched off on Xorg (XWayland under mutter and kwin gives no crash); the
+    game creates it on adapter 0 there, so only output 0. Says so when it skips the row."""
+    if output == 0 and t.allegro_version < (5, 2, 11) and t.x.display_server == "Xorg":
         print(f"    known library fault: Allegro {t.allegro_text} crashes when the display's "
               f"own monitor goes; row skipped", flush=True)
         return True

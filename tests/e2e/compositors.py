@@ -61,6 +61,7 @@ class Compositor(XServer):
     """One headless Wayland session with XWayland; a subclass says how to start it."""
 
     name = None
+    display_server = "XWayland"
     tools = {}
     policy = WindowManager("?", {}, None)
 

@@ -326,6 +326,7 @@ def _display_in_use(n):
 class XServer:
     # The monitors as the session lays them out at start, (x, y, width, height) each.
     monitors = MONITORS
+    display_server = "Xorg"
 
     def __init__(self, first_display=20, wm=DEFAULT_WM):
         if wm not in WINDOW_MANAGERS:
