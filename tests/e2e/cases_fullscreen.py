@@ -126,13 +126,15 @@ def fullscreen_follows_moved_window(t):
     window's top-left corner, also when most of the window stands on the other one (a place
     mutter does not let a program give a window: that row is left out under it)."""
     rows = [
-        # monitor at start, client top-left after the move, monitor it then belongs to
-        (0, (2100, 100), 1),
-        (1, (300, 200), 0),
-        (0, (1700, 100), 0),  # 220 columns on monitor 0, 420 on monitor 1
+        # monitor at start, client top-left after the move, monitor it then belongs to,
+        # whether most of the window stands on another monitor
+        (0, (2100, 100), 1, False),
+        (1, (300, 200), 0, False),
+        (0, (1700, 100), 0, True),  # 220 columns on monitor 0, 420 on monitor 1
     ]
-    for start, dest, target in rows:
-        if t.cannot_express(f"monitor {start}, moved to {dest}", monitor=target, start=start):
+    for start, dest, target, straddling in rows:
+        if t.cannot_express(f"monitor {start}, moved to {dest}", monitor=target, start=start,
+                            straddling=straddling):
             continue
         with t.row(f"monitor {start}, moved to {dest}"):
             app = t.run(_settings(start, 320, 240, 2), font="bitmap")

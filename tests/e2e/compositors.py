@@ -54,6 +54,8 @@ KWIN_SAME_SIZE = ("kwin's virtual outputs all have one size (1920x1080 here), so
 SWAY_FOCUSED = ("sway opens a new window on the focused output (monitor 0 here) whatever "
                 "the program asks: monitor = 1 cannot be expressed")
 SWAY_NO_OFF = "sway's headless outputs cannot be switched off"
+SWAY_MOSTLY = ("sway makes a window full-screen on the output that holds most of it, and a "
+               "program cannot move it")
 MUTTER_ONE_MODE = "mutter's virtual monitors have one mode each, fixed at start"
 
 
@@ -255,7 +257,7 @@ class Mutter(Compositor):
             cmd += ["--virtual-monitor", f"{w}x{h}"]
         self._spawn(cmd + ["--", session_sh, self.info, "stay"], env)
 
-    def cannot_express(self, monitor=None, start=None, change=None):
+    def cannot_express(self, monitor=None, start=None, change=None, straddling=False):
         return MUTTER_ONE_MODE if change == "mode" else None
 
     DC = ("org.gnome.Mutter.DisplayConfig", "/org/gnome/Mutter/DisplayConfig")
@@ -330,7 +332,7 @@ class Kwin(Compositor):
                      str(h), "--output-count", str(len(self.monitors)),
                      "--exit-with-session", f"{session_sh} {self.info} stay"], env)
 
-    def cannot_express(self, monitor=None, start=None, change=None):
+    def cannot_express(self, monitor=None, start=None, change=None, straddling=False):
         return KWIN_SAME_SIZE if monitor == 1 or change == "mode" else None
 
     def set_output(self, index, rect):
@@ -397,9 +399,11 @@ class Sway(Compositor):
                          f"{(res.stdout + res.stderr).decode(errors='replace').strip()}")
         return res.stdout.decode(errors="replace")
 
-    def cannot_express(self, monitor=None, start=None, change=None):
+    def cannot_express(self, monitor=None, start=None, change=None, straddling=False):
         if start not in (None, 0):
             return SWAY_FOCUSED
+        if straddling:
+            return SWAY_MOSTLY
         return SWAY_NO_OFF if change == "off" else None
 
     def move_window(self, wid, x, y):

@@ -438,10 +438,10 @@ class Context:
         documented policy; the report names the row and the reason."""
         self.notes.append(f"[{label}] left out under {self.x.wm_name}: {why}")
 
-    def cannot_express(self, label, monitor=None, start=None, change=None):
+    def cannot_express(self, label, monitor=None, start=None, change=None, straddling=False):
         """Records a row left out because the session cannot lay out what it needs (see
         XServer.cannot_express) and returns True; False when it can."""
-        why = self.x.cannot_express(monitor, start, change)
+        why = self.x.cannot_express(monitor, start, change, straddling)
         if why:
             self.notes.append(f"[{label}] left out under {self.x.wm_name}: {why}")
         return bool(why)

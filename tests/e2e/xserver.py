@@ -401,10 +401,11 @@ class XServer:
             x, y, w, h = rect
             self.run("xrandr", "--output", output, "--mode", f"{w}x{h}", "--pos", f"{x}x{y}")
 
-    def cannot_express(self, monitor=None, start=None, change=None):
+    def cannot_express(self, monitor=None, start=None, change=None, straddling=False):
         """Why this session cannot give `monitor` the suite's layout (MONITORS), open a new
-        window on monitor `start` when the program asks, or make the output change `change`
-        ("off", "mode", "plug"); None when it can."""
+        window on monitor `start` when the program asks, make the output change `change`
+        ("off", "mode", "plug"), or make full-screen a window straddling two monitors on the
+        one under its corner; None when it can."""
         return None
 
     # -- start and stop ----------------------------------------------------
