@@ -41,10 +41,12 @@ def _interrupt(signum, _frame):
     raise Interrupted(f"signal {signum}")
 
 
-def select(groups, pattern, listing=False):
+def select(groups, pattern, listing=False, skip=()):
     chosen = []
     for group, name, fn in cases.CASES:
         if groups and group not in groups:
+            continue
+        if name in skip:
             continue
         if not groups and not listing and group in OTHER_PROGRAM_GROUPS:
             continue
@@ -98,6 +100,8 @@ def main():
                          "build/e2e-results/<wm>)")
     ap.add_argument("--group", action="append", default=[], help="run only this group (repeatable)")
     ap.add_argument("-k", dest="pattern", help="run only cases whose name contains this text")
+    ap.add_argument("--skip", action="append", default=[], metavar="CASE",
+                    help="leave out the case of this name (repeatable)")
     ap.add_argument("--allegro", default="5.2.11", metavar="VERSION",
                     help="the Allegro version the program uses (default: 5.2.11)")
     ap.add_argument("--wm", choices=sorted(WINDOW_MANAGERS) + sorted(COMPOSITORS),
@@ -112,7 +116,7 @@ def main():
     for g in args.group:
         if g not in known:
             ap.error(f"unknown group {g!r}; groups: {', '.join(known)}")
-    chosen = select(args.group, args.pattern, listing=args.list)
+    chosen = select(args.group, args.pattern, listing=args.list, skip=args.skip)
     if args.list:
         for group, name, _ in chosen:
             print(f"{group}/{name}")
