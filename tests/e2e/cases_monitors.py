@@ -198,3 +198,22 @@ def close_button(t):
             check(app.wait_exit(what="after the window manager's close") == 0,
                   f"exit status {app.rc}")
             check_log(app, LOG_START + LOG_END)
+
+
+@case("monitors")
+def third_monitor_plugged_in(t):
+    """A third monitor plugged in beside the two while the game runs is used: the window moved
+    onto it names it by the next number, and Alt+Enter covers it at the largest whole scale
+    that fits it, centred. The group's last case: sway cannot take an output away again."""
+    if t.cannot_express("a third output plugged in", change="add"):
+        return
+    app = t.run({"Screen.monitor": "0"}, font="bitmap")
+    app.window()
+    new = Rect(3286, 0, 1280, 1024)
+    t.x.add_output(new)
+    now = wait_for(f"a third monitor {tuple(new)}", lambda: _monitors(t),
+                   lambda m: len(m) == 3 and m[2] == new, timeout=10)
+    app.move(new.x + 100, 100)
+    check(_windowed_overlay(app, now) == 2, "the overlay does not name monitor 2")
+    _fullscreen_on(app, now, 2)
+    check(app.quit() == 0, f"exit status {app.rc}")

@@ -57,6 +57,8 @@ SWAY_NO_OFF = "sway's headless outputs cannot be switched off"
 SWAY_MOSTLY = ("sway makes a window full-screen on the output that holds most of it, and a "
                "program cannot move it")
 MUTTER_ONE_MODE = "mutter's virtual monitors have one mode each, fixed at start"
+MUTTER_FIXED = "mutter's virtual monitors are the ones given at start"
+KWIN_FIXED = "kwin's virtual outputs are the ones given at start"
 
 
 class Compositor(XServer):
@@ -258,7 +260,7 @@ class Mutter(Compositor):
         self._spawn(cmd + ["--", session_sh, self.info, "stay"], env)
 
     def cannot_express(self, monitor=None, start=None, change=None, straddling=False):
-        return MUTTER_ONE_MODE if change == "mode" else None
+        return {"mode": MUTTER_ONE_MODE, "add": MUTTER_FIXED}.get(change)
 
     DC = ("org.gnome.Mutter.DisplayConfig", "/org/gnome/Mutter/DisplayConfig")
 
@@ -333,6 +335,8 @@ class Kwin(Compositor):
                      "--exit-with-session", f"{session_sh} {self.info} stay"], env)
 
     def cannot_express(self, monitor=None, start=None, change=None, straddling=False):
+        if change == "add":
+            return KWIN_FIXED
         return KWIN_SAME_SIZE if monitor == 1 or change == "mode" else None
 
     def set_output(self, index, rect):
@@ -412,6 +416,15 @@ class Sway(Compositor):
     def close_window(self, wid):
         # sway offers no _NET_CLOSE_WINDOW; its kill asks the window to close (WM_DELETE_WINDOW).
         self.swaymsg(f"[id={int(wid, 0)}] kill")
+
+    def add_output(self, rect):
+        before = set(re.findall(r'"name": "([^"]+)"', self.swaymsg("-t", "get_outputs")))
+        self.swaymsg("create_output")
+        added = set(re.findall(r'"name": "([^"]+)"', self.swaymsg("-t", "get_outputs"))) - before
+        if len(added) != 1:
+            raise XError(f"sway's create_output added {sorted(added)}")
+        x, y, w, h = rect
+        self.swaymsg(f"output {added.pop()} mode {w}x{h} position {x} {y}")
 
     def set_output(self, index, rect):
         if rect is None:

@@ -404,9 +404,13 @@ class XServer:
     def cannot_express(self, monitor=None, start=None, change=None, straddling=False):
         """Why this session cannot give `monitor` the suite's layout (MONITORS), open a new
         window on monitor `start` when the program asks, make the output change `change`
-        ("off", "mode", "plug"), or make full-screen a window straddling two monitors on the
-        one under its corner; None when it can."""
-        return None
+        ("off", "mode", "plug", "add": a third output), or make full-screen a window
+        straddling two monitors on the one under its corner; None when it can."""
+        return "the suite's Xorg has two outputs" if change == "add" else None
+
+    def add_output(self, rect):
+        """Plugs in another output with the mode and place of rect (x, y, w, h)."""
+        raise XError(self.cannot_express(change="add"))
 
     # -- start and stop ----------------------------------------------------
 
