@@ -9,6 +9,7 @@ outputs, each done the compositor's own way. What a compositor cannot lay out, i
 
 import glob
 import os
+import pwd
 import re
 import shutil
 import subprocess
@@ -102,7 +103,8 @@ class Compositor(XServer):
     def missing(self):
         return [f"{tool} (package {pkg})" for tool, pkg in {
             **self.tools, "Xwayland": "xwayland", "xrandr": "x11-xserver-utils",
-            "xdotool": "xdotool", "xwd": "x11-apps", "xwininfo": "x11-utils"}.items()
+            "xdotool": "xdotool", "xwd": "x11-apps", "xwininfo": "x11-utils",
+            "xprop": "x11-utils", "wmctrl": "wmctrl"}.items()
             if not shutil.which(tool)]
 
     def start(self, timeout=30.0):
@@ -365,7 +367,6 @@ class Sway(Compositor):
     user = "nobody"
 
     def _start(self, session_sh):
-        import pwd
         pw = pwd.getpwnam(self.user)
         os.chmod(self.dir, 0o755)
         runtime = self._dirs()["XDG_RUNTIME_DIR"]
@@ -374,7 +375,6 @@ class Sway(Compositor):
         os.chown(self.dir, pw.pw_uid, pw.pw_gid)
         config = os.path.join(self.dir, "sway.config")
         _write(config, SWAY_CONFIG.format(session_sh=session_sh, info=self.info))
-        self.wayland = f"tolvar-e2e-{os.getpid()}"
         env = self._base_env(HOME=self.dir, USER=self.user, WLR_BACKENDS="headless",
                              WLR_HEADLESS_OUTPUTS=str(len(self.monitors)),
                              WLR_LIBINPUT_NO_DEVICES="1", WLR_RENDERER="pixman",
