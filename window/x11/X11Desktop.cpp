@@ -160,12 +160,14 @@ bool X11Desktop::windowPosition(int& outX, int& outY) const {
 }
 
 void X11Desktop::destroyDisplay(ALLEGRO_DISPLAY* display) {
-    // Allegro 5.2.8 to 5.2.11.3 destroy the window (on their event connection) while the GL
-    // context is still bound on their drawing connection; with no shared memory (ssh -X, a
-    // server run as another user) Mesa's software renderer then flushes one last frame with
-    // XPutImage into the window that is gone, and the BadDrawable reaches Xlib's default
-    // handler, which ends the process during the library's exit. The drawing connection is
-    // the one the display's context is current on: quiet it and take the late error in here.
+    // Allegro 5.2.8 to 5.2.11.3 (src/x/xdisplay.c, xdpy_destroy_display) bind the display's
+    // GL context again to turn its bitmaps into memory bitmaps, then destroy the window on
+    // their event connection and leave the context bound on their drawing connection until
+    // the library's exit. Unbound there, Mesa's software renderer puts its last image into the
+    // window that is gone; without shared memory (ssh -X, a server run by another user) that
+    // is an XPutImage, whose BadDrawable reaches Xlib's default handler, which ends the
+    // process. So: unbind it here, with the drawing connection (the one the context is
+    // current on) quiet until the error has come back.
     al_set_target_backbuffer(display);
     Display* drawing = glXGetCurrentDisplay();
     if (!drawing) {
