@@ -13,12 +13,12 @@ namespace {
 
 std::vector<Display*> reached;  // the connections whose errors reached the recording handler
 
-int recordError(Display* d, XErrorEvent*) {
+int recordError(Display* d, XErrorEvent* /*event*/) {
     reached.push_back(d);
     return 0;
 }
 
-int otherHandler(Display*, XErrorEvent*) { return 0; }
+int otherHandler(Display* /*d*/, XErrorEvent* /*event*/) { return 0; }
 
 XErrorHandler currentHandler() {
     const XErrorHandler current = XSetErrorHandler(nullptr);
@@ -36,7 +36,7 @@ class XErrorTrapTest : public ::testing::Test {
     Display* connection(int i) { return reinterpret_cast<Display*>(&stands[i]); }
 
     // Delivers one error on each connection; true where it reached the handler from before.
-    std::vector<bool> deliver(std::vector<int> on) {
+    std::vector<bool> deliver(const std::vector<int>& on) {
         std::vector<bool> out;
         for (int i : on) {
             reached.clear();
