@@ -9,7 +9,7 @@ namespace tolvar {
 // Errors on every other connection go on to the handler that was in place when the first trap
 // was made. Any number of traps may live at once, on different connections or the same one;
 // the last one to go puts that handler back only if no newer one was installed since (if one
-// was, it stays in front, and the traps made later work only as far as it hands errors on).
+// was, it stays, and the next trap goes in front of it).
 // Made and destroyed on one thread; the errors may arrive on any.
 class XErrorTrap {
   public:

@@ -81,12 +81,35 @@ TEST_F(XErrorTrapTest, ATrapMadeAfterTheOthersWentQuietsItsConnection) {
     EXPECT_EQ(deliver({1, 2}), (std::vector<bool>{false, true}));
 }
 
-// Last: the trap's handler stays behind the newer one for the rest of the process.
 TEST_F(XErrorTrapTest, LeavesAHandlerInstalledSinceInPlace) {
     auto a = std::make_unique<XErrorTrap>(connection(0));
     XSetErrorHandler(otherHandler);
     a.reset();
     EXPECT_EQ(currentHandler(), otherHandler);
+}
+
+// A handler installed after a trap that hands errors on to the one before it (the trap's),
+// as a well-behaved library does; the trap goes, and a new one is made in front of it.
+XErrorHandler beforeChained = nullptr;
+int chainedCalls = 0;
+
+int chained(Display* d, XErrorEvent* event) {
+    ++chainedCalls;
+    return beforeChained(d, event);
+}
+
+TEST_F(XErrorTrapTest, ATrapInFrontOfAHandlerThatHandsOnToItPassesEachErrorOnOnce) {
+    auto a = std::make_unique<XErrorTrap>(connection(0));
+    beforeChained = XSetErrorHandler(chained);
+    a.reset();
+    XErrorTrap b(connection(1));
+    chainedCalls = 0;
+    EXPECT_EQ(deliver({1}), (std::vector<bool>{false}));
+    EXPECT_EQ(chainedCalls, 0);
+    // Through the trap's handler, the newer one and the trap's again, to the first handler.
+    EXPECT_EQ(deliver({2}), (std::vector<bool>{true}));
+    EXPECT_EQ(chainedCalls, 1);
+    EXPECT_EQ(reached.size(), 1U);
 }
 
 }  // namespace
