@@ -24,8 +24,9 @@ export UBSAN_OPTIONS="exitcode=86:print_stacktrace=1:log_path=$reports/ubsan"
 export LSAN_OPTIONS="suppressions=$PWD/tests/sanitize/lsan.supp:use_stacks=0:print_suppressions=0"
 
 status=0
-# A failed test runs once more (see scripts/test.sh); a sanitizer report fails the run anyway.
-ctest --test-dir build-asan --output-on-failure --repeat until-pass:2 "$@" || status=$?
+# A failed test other than a unit test runs once more (scripts/ctest-runs.sh); a sanitizer
+# report fails the run anyway.
+scripts/ctest-runs.sh build-asan "$@" || status=$?
 found=("$reports"/*)
 if [ -e "${found[0]}" ]; then
   for f in "${found[@]}"; do

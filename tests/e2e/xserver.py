@@ -328,11 +328,13 @@ class XServer:
     monitors = MONITORS
     display_server = "Xorg"
 
-    def __init__(self, first_display=20, wm=DEFAULT_WM):
+    def __init__(self, first_display=20, wm=DEFAULT_WM, xorg_args=()):
         if wm not in WINDOW_MANAGERS:
             raise XError(f"unknown window manager {wm!r}; known: {', '.join(WINDOW_MANAGERS)}")
         self.first_display = first_display
         self.wm_name = wm
+        # Further Xorg options, such as "-extension MIT-SHM" for a server that shares no memory.
+        self.xorg_args = list(xorg_args)
         self.dir = None
         self.display = None
         self.xorg = None
@@ -442,7 +444,8 @@ class XServer:
             self.xorg_log = os.path.join(self.dir, f"xorg.{n}.log")
             out = open(os.path.join(self.dir, f"xorg.{n}.out"), "wb")
             self.xorg = spawn(["Xorg", self.display, "-noreset", "-nolisten", "tcp", "-sharevts",
-                               "-novtswitch", "-config", conf, "-logfile", self.xorg_log],
+                               "-novtswitch", "-config", conf, "-logfile", self.xorg_log,
+                               *self.xorg_args],
                               stdout=out, stderr=subprocess.STDOUT)
             out.close()
             deadline = time.monotonic() + 30
