@@ -502,7 +502,7 @@ class Context:
 
 CASES = []  # (group, name, function)
 # Groups that drive another program than tolvar, given as --exe: run only when named.
-OTHER_PROGRAM_GROUPS = {"example"}
+OTHER_PROGRAM_GROUPS = {"example", "release"}
 
 
 def case(group):
