@@ -1,7 +1,7 @@
 """A release archive as a player runs it: unpacked into an empty folder, started from there
 with the config.ini and font shipped beside the program. Run by tests/release/check.py,
-whose --exe is the unpacked program; a Windows one (.exe) runs under Wine, in the prefix
-named by TOLVAR_WINEPREFIX."""
+which names the unpacked folder in TOLVAR_RELEASE_DIR and its program as --exe; a Windows
+one (.exe) runs under Wine, in the prefix named by TOLVAR_WINEPREFIX."""
 
 import os
 
@@ -25,9 +25,13 @@ def _runner(exe):
 def unpacked(t):
     """A window at the shipped zoom, Alt+Enter to full-screen on its monitor with the image
     at the whole scale, Escape to end with status 0 and the usual log."""
+    folder = os.environ.get("TOLVAR_RELEASE_DIR")
+    check(folder, "TOLVAR_RELEASE_DIR names no unpacked archive")
+    # The unpacked program itself, not the suite's copy, in its own folder, not a fresh one
+    # with a config of the suite's making.
+    t.exe = os.path.join(folder, os.path.basename(t.exe))
     app = t.app(config=False, font=None, argv_prefix=_runner(t.exe))
-    # Its own folder, not a fresh one with a config of the suite's making.
-    app.dir = os.path.dirname(os.path.abspath(t.exe))
+    app.dir = folder
     app.title = "tolvar"
     app.start()
     # Wine's first frame through Direct3D on a software renderer takes seconds.

@@ -113,15 +113,19 @@ def main():
         exe = check_contents(linux, "tolvar", unpack(os.path.join(dist, f"{linux}.tar.gz"),
                                                      into), into)
         check(os.access(exe, os.X_OK), f"{linux}/tolvar is not executable")
-        run_group(exe, os.path.join(work, "e2e-results", "linux"), dict(os.environ))
+        run_group(exe, os.path.join(work, "e2e-results", "linux"),
+                  dict(os.environ, TOLVAR_RELEASE_DIR=os.path.dirname(exe)))
 
         into = os.path.join(top, "windows")
         exe = check_contents(win, "tolvar.exe", unpack(os.path.join(dist, f"{win}.zip"), into),
                              into)
+        # A zip keeps no Unix mode; run.py takes only an executable file.
+        os.chmod(exe, 0o755)
         run([sys.executable, os.path.join(REPO, "tests", "windows", "imports.py"),
              "--objdump", args.objdump, exe])
         run_group(exe, os.path.join(work, "e2e-results", "windows"),
-                  dict(os.environ, TOLVAR_WINEPREFIX=args.wineprefix or os.path.join(work, "wineprefix")))
+                  dict(os.environ, TOLVAR_RELEASE_DIR=os.path.dirname(exe),
+                       TOLVAR_WINEPREFIX=args.wineprefix or os.path.join(work, "wineprefix")))
     except Failed as e:
         print(f"release: FAILED: {e}")
         return 1
