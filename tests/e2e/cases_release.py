@@ -18,7 +18,7 @@ def _runner(exe):
         return ()
     prefix = os.environ.get("TOLVAR_WINEPREFIX")
     check(prefix, "a Windows program needs TOLVAR_WINEPREFIX, the Wine prefix to run it in")
-    return (WINE, prefix)
+    return (WINE, os.path.abspath(prefix))
 
 
 @case("release")

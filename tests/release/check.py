@@ -125,7 +125,7 @@ def main():
              "--objdump", args.objdump, exe])
         run_group(exe, os.path.join(work, "e2e-results", "windows"),
                   dict(os.environ, TOLVAR_RELEASE_DIR=os.path.dirname(exe),
-                       TOLVAR_WINEPREFIX=args.wineprefix or os.path.join(work, "wineprefix")))
+                       TOLVAR_WINEPREFIX=os.path.abspath(args.wineprefix or os.path.join(work, "wineprefix"))))
     except Failed as e:
         print(f"release: FAILED: {e}")
         return 1
