@@ -9,6 +9,10 @@
 #   auto     the system's Allegro (pkg-config) if it is 5.2.11 or newer, else the bundled one
 #   system   the system's Allegro, whatever its version
 #   bundled  the bundled one
+#
+# On Windows, auto means bundled without asking pkg-config, which a Windows build need not
+# have: the bundled Allegro is built there with the bundled FreeType (third_party/freetype)
+# for its TTF add-on, both static, so the program imports system DLLs only.
 
 set(TOLVAR_ALLEGRO auto CACHE STRING "Allegro to build against: auto, system or bundled")
 set_property(CACHE TOLVAR_ALLEGRO PROPERTY STRINGS auto system bundled)
@@ -62,6 +66,23 @@ function(_tolvar_allegro_step name root)
   endif()
 endfunction()
 
+# One line per file of a bundled source tree but its ORIGIN.md and the files matching the
+# optional regular expression: sha256 and path.
+function(_tolvar_source_manifest src out)
+  file(GLOB_RECURSE _files LIST_DIRECTORIES false RELATIVE "${src}" "${src}/*")
+  list(REMOVE_ITEM _files ORIGIN.md)
+  if(ARGC GREATER 2)
+    list(FILTER _files EXCLUDE REGEX "${ARGV2}")
+  endif()
+  list(SORT _files)
+  set(_manifest "")
+  foreach(_f IN LISTS _files)
+    file(SHA256 "${src}/${_f}" _h)
+    string(APPEND _manifest "${_h}  ${_f}\n")
+  endforeach()
+  set(${out} "${_manifest}" PARENT_SCOPE)
+endfunction()
+
 # Builds third_party/allegro (core, primitives, image, font, TTF and memfile addons; static) unless a
 # build of the same sources, options and compilers is already in the cache, and returns the
 # install prefix. The key is a hash of all three, so the plain, sanitized, fuzzing, Debug and
@@ -84,14 +105,8 @@ function(tolvar_build_bundled_allegro out_prefix)
   find_program(TOLVAR_ALLEGRO_CXX_COMPILER NAMES c++ g++ clang++ REQUIRED
     DOC "C++ compiler the bundled Allegro's configuration asks for (it compiles no C++ on X11)")
 
-  file(GLOB_RECURSE _files LIST_DIRECTORIES false RELATIVE "${_src}" "${_src}/*")
-  list(REMOVE_ITEM _files ORIGIN.md)
-  list(SORT _files)
-  set(_manifest "")
-  foreach(_f IN LISTS _files)
-    file(SHA256 "${_src}/${_f}" _h)
-    string(APPEND _manifest "${_h}  ${_f}\n")
-  endforeach()
+  # The Windows sources, which an X11 build does not read, stay out of its key.
+  _tolvar_source_manifest("${_src}" _manifest "^src/win/")
   string(APPEND _manifest "options: ${_options}\n")
   foreach(_cc IN ITEMS "${TOLVAR_ALLEGRO_C_COMPILER}" "${TOLVAR_ALLEGRO_CXX_COMPILER}")
     execute_process(COMMAND "${_cc}" --version OUTPUT_VARIABLE _v ERROR_QUIET)
@@ -146,9 +161,114 @@ function(tolvar_build_bundled_allegro out_prefix)
   file(WRITE "${_root}/manifest.txt" "${_manifest}")
 endfunction()
 
+# The Windows build of the same: third_party/freetype first (the TTF add-on's font engine, which
+# Windows does not have), then Allegro against it, both static into one prefix, cached under
+# the same kind of key. The compilers here are the build directory's own (its toolchain file's
+# when cross-compiling): they are the target's, and there is no system default to prefer.
+function(tolvar_build_bundled_allegro_windows out_prefix)
+  set(_src "${PROJECT_SOURCE_DIR}/third_party/allegro")
+  set(_ft_src "${PROJECT_SOURCE_DIR}/third_party/freetype")
+  # FreeType without the compressed-font, PNG-glyph and shaping libraries it can use: none
+  # of them exists for the target, and a TrueType file needs none.
+  set(_ft_options
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_SHARED_LIBS=OFF
+    -DFT_DISABLE_ZLIB=TRUE -DFT_DISABLE_BZIP2=TRUE -DFT_DISABLE_PNG=TRUE
+    -DFT_DISABLE_HARFBUZZ=TRUE -DFT_DISABLE_BROTLI=TRUE)
+  # Static with a static C/C++ runtime; both display drivers (Direct3D is the library's
+  # default); images through the system's GDI+ instead of the format libraries.
+  set(_options
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHARED=OFF -DWANT_STATIC_RUNTIME=ON
+    -DWANT_D3D=ON -DWANT_OPENGL=ON -DWANT_NATIVE_IMAGE_LOADER=ON
+    -DWANT_IMAGE_PNG=OFF -DWANT_IMAGE_JPG=OFF -DWANT_IMAGE_WEBP=OFF -DWANT_IMAGE_FREEIMAGE=OFF
+    -DWANT_DOCS=OFF -DWANT_EXAMPLES=OFF -DWANT_TESTS=OFF -DWANT_DEMO=OFF
+    -DWANT_AUDIO=OFF -DWANT_VIDEO=OFF -DWANT_PHYSFS=OFF -DWANT_NATIVE_DIALOG=OFF
+    -DWANT_MEMFILE=ON -DWANT_COLOR=OFF)
+
+  _tolvar_source_manifest("${_src}" _manifest)
+  _tolvar_source_manifest("${_ft_src}" _ft_manifest)
+  string(APPEND _manifest "freetype:\n${_ft_manifest}"
+    "options: ${_ft_options}\noptions: ${_options}\n")
+  set(_common "-DCMAKE_C_COMPILER=${CMAKE_C_COMPILER}" "-DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}")
+  if(CMAKE_TOOLCHAIN_FILE)
+    file(SHA256 "${CMAKE_TOOLCHAIN_FILE}" _h)
+    string(APPEND _manifest "toolchain: ${_h}\n")
+    list(APPEND _common "-DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE}")
+  endif()
+  set(_generator -G "${CMAKE_GENERATOR}")
+  if(CMAKE_GENERATOR_PLATFORM)
+    list(APPEND _generator -A "${CMAKE_GENERATOR_PLATFORM}")
+  endif()
+  foreach(_cc IN ITEMS "${CMAKE_C_COMPILER}" "${CMAKE_CXX_COMPILER}")
+    execute_process(COMMAND "${_cc}" --version OUTPUT_VARIABLE _v ERROR_QUIET)
+    string(REGEX REPLACE "\n.*" "" _v "${_v}")
+    string(APPEND _manifest "compiler: ${_cc}: ${_v}\n")
+  endforeach()
+  string(SHA256 _key "${_manifest}")
+  string(SUBSTRING "${_key}" 0 16 _key)
+
+  set(_root "${TOLVAR_ALLEGRO_CACHE_DIR}/${_key}")
+  set(_prefix "${_root}/prefix")
+  set(${out_prefix} "${_prefix}" PARENT_SCOPE)
+  set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    "${_root}/manifest.txt")
+  if(EXISTS "${_root}/manifest.txt")
+    return()
+  endif()
+  file(MAKE_DIRECTORY "${TOLVAR_ALLEGRO_CACHE_DIR}")
+  file(LOCK "${_root}.lock" GUARD FUNCTION TIMEOUT 3600)
+  if(EXISTS "${_root}/manifest.txt")
+    return()
+  endif()
+
+  message(STATUS "Allegro: building the bundled one and FreeType for Windows in ${_root}, "
+    "once for this source and compiler")
+  file(REMOVE_RECURSE "${_root}")
+  file(MAKE_DIRECTORY "${_root}")
+  # The libraries' debug information names no folder of this machine (GCC and Clang only).
+  if(NOT MSVC)
+    list(APPEND _ft_options
+      "-DCMAKE_C_FLAGS=-ffile-prefix-map=${_ft_src}=freetype -ffile-prefix-map=${_root}=freetype")
+    list(APPEND _options
+      "-DCMAKE_C_FLAGS=-ffile-prefix-map=${_src}=allegro -ffile-prefix-map=${_root}=allegro"
+      "-DCMAKE_CXX_FLAGS=-ffile-prefix-map=${_src}=allegro -ffile-prefix-map=${_root}=allegro")
+  endif()
+  include(ProcessorCount)
+  ProcessorCount(_jobs)
+  if(_jobs EQUAL 0)
+    set(_jobs 2)
+  endif()
+  set(_clean_env ${CMAKE_COMMAND} -E env --unset=CC --unset=CXX --unset=CFLAGS
+    --unset=CXXFLAGS --unset=CPPFLAGS --unset=LDFLAGS)
+  _tolvar_allegro_step(freetype-configure "${_root}" ${_clean_env} ${CMAKE_COMMAND}
+    -S "${_ft_src}" -B "${_root}/build-freetype" ${_generator} ${_ft_options} ${_common}
+    "-DCMAKE_INSTALL_PREFIX=${_prefix}")
+  _tolvar_allegro_step(freetype-build "${_root}" ${_clean_env} ${CMAKE_COMMAND}
+    --build "${_root}/build-freetype" --config RelWithDebInfo --parallel ${_jobs})
+  _tolvar_allegro_step(freetype-install "${_root}" ${_clean_env} ${CMAKE_COMMAND}
+    --install "${_root}/build-freetype" --config RelWithDebInfo)
+  _tolvar_allegro_step(configure "${_root}" ${_clean_env} ${CMAKE_COMMAND}
+    -S "${_src}" -B "${_root}/build" ${_generator} ${_options} ${_common}
+    "-DFREETYPE_INCLUDE_DIR_ft2build=${_prefix}/include/freetype2"
+    "-DFREETYPE_INCLUDE_DIR_freetype2=${_prefix}/include/freetype2"
+    "-DFREETYPE_LIBRARY=${_prefix}/lib/${CMAKE_STATIC_LIBRARY_PREFIX}freetype${CMAKE_STATIC_LIBRARY_SUFFIX}"
+    "-DCMAKE_INSTALL_PREFIX=${_prefix}")
+  _tolvar_allegro_step(build "${_root}" ${_clean_env} ${CMAKE_COMMAND}
+    --build "${_root}/build" --config RelWithDebInfo --parallel ${_jobs})
+  _tolvar_allegro_step(install "${_root}" ${_clean_env} ${CMAKE_COMMAND}
+    --install "${_root}/build" --config RelWithDebInfo)
+  file(REMOVE_RECURSE "${_root}/build" "${_root}/build-freetype")
+  file(WRITE "${_root}/manifest.txt" "${_manifest}")
+endfunction()
+
 set(_tolvar_allegro_use "${TOLVAR_ALLEGRO}")
 set(_tolvar_allegro_why "")
-if(NOT TOLVAR_ALLEGRO STREQUAL "bundled")
+if(WIN32 AND TOLVAR_ALLEGRO STREQUAL "auto")
+  set(_tolvar_allegro_use bundled)
+  set(_tolvar_allegro_why "auto: on Windows, with the bundled FreeType")
+elseif(NOT TOLVAR_ALLEGRO STREQUAL "bundled")
+  if(NOT PKG_CONFIG_FOUND)
+    find_package(PkgConfig REQUIRED)
+  endif()
   if(TOLVAR_ALLEGRO STREQUAL "system")
     set(_required REQUIRED)
   else()
@@ -183,14 +303,29 @@ if(_tolvar_allegro_use STREQUAL "system")
       "switching off the monitor the window opened on crashes inside this version")
   endif()
 else()
-  tolvar_build_bundled_allegro(_prefix)
-  find_package(Allegro ${_tolvar_allegro_fixed} CONFIG REQUIRED PATHS "${_prefix}" NO_DEFAULT_PATH)
+  if(WIN32)
+    # Both libraries are C; the C compiler is the target's, as the game's is.
+    enable_language(C)
+    tolvar_build_bundled_allegro_windows(_prefix)
+  else()
+    tolvar_build_bundled_allegro(_prefix)
+  endif()
+  find_package(Allegro ${_tolvar_allegro_fixed} CONFIG REQUIRED PATHS "${_prefix}" NO_DEFAULT_PATH
+    NO_CMAKE_FIND_ROOT_PATH)
   # The exported core target also names the source folder it was built from; only the
   # installed headers are meant.
   set_property(TARGET Allegro::allegro PROPERTY INTERFACE_INCLUDE_DIRECTORIES "${_prefix}/include")
   target_link_libraries(tolvar_allegro INTERFACE Allegro::allegro_primitives
     Allegro::allegro_image Allegro::allegro_font Allegro::allegro_ttf Allegro::allegro_memfile
     Allegro::allegro)
+  if(WIN32)
+    # Without it Allegro's headers declare its functions as imported from its DLLs.
+    target_compile_definitions(tolvar_allegro INTERFACE ALLEGRO_STATICLINK)
+    if(MINGW)
+      # The C++ runtime and winpthreads linked in too: the program imports system DLLs only.
+      target_link_options(tolvar_allegro INTERFACE -static)
+    endif()
+  endif()
   tolvar_allegro_header_version("${_prefix}/include" _version)
   # Installed along with tolvar (cmake/Install.cmake) into a folder of tolvar's own, where it
   # cannot meet another Allegro of the prefix, found there through its static pkg-config

@@ -42,14 +42,22 @@ if(TOLVAR_ALLEGRO_BUNDLED_PREFIX)
   endforeach()
   install(FILES "${PROJECT_SOURCE_DIR}/third_party/allegro/LICENSE.txt"
     DESTINATION "${TOLVAR_ALLEGRO_INSTALL_DIR}")
+  if(WIN32)
+    # The bundled FreeType is in that prefix too, linked into every program built on it.
+    install(FILES "${PROJECT_SOURCE_DIR}/third_party/freetype/LICENSE.TXT"
+      "${PROJECT_SOURCE_DIR}/third_party/freetype/docs/FTL.TXT"
+      DESTINATION "${TOLVAR_ALLEGRO_INSTALL_DIR}/freetype")
+  endif()
 endif()
 
 # Debug information names sources relative to the source root, not by this machine's paths
-# (the build folder maps last, so it wins when it lies inside the sources).
-foreach(_tolvar_target IN ITEMS tolvar_core tolvar)
-  target_compile_options(${_tolvar_target} PRIVATE
-    "-ffile-prefix-map=${PROJECT_SOURCE_DIR}=." "-ffile-prefix-map=${PROJECT_BINARY_DIR}=.")
-endforeach()
+# (the build folder maps last, so it wins when it lies inside the sources). GCC and Clang.
+if(NOT MSVC)
+  foreach(_tolvar_target IN ITEMS tolvar_core tolvar)
+    target_compile_options(${_tolvar_target} PRIVATE
+      "-ffile-prefix-map=${PROJECT_SOURCE_DIR}=." "-ffile-prefix-map=${PROJECT_BINARY_DIR}=.")
+  endforeach()
+endif()
 
 install(TARGETS tolvar_core EXPORT tolvarTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a step needs, only those that are missing.
-# Usage: scripts/deps.sh build|test|static|fuzz|valgrind
+# Usage: scripts/deps.sh build|test|static|fuzz|valgrind|windows
 set -euo pipefail
 
 # The system's Allegro (TOLVAR_ALLEGRO=system, or auto where it is 5.2.11 or newer), and what
@@ -20,6 +20,10 @@ test_pkgs=(googletest libgtest-dev python3 xserver-xorg-core xserver-xorg-video-
 static_pkgs=(clang-14 clang-tidy-14 clang-format-14 cppcheck)
 fuzz_pkgs=(clang-14 libclang-rt-14-dev)
 valgrind_pkgs=(valgrind libc6-dbg)
+# The Windows build, cross-compiled with MinGW-w64 (the -posix compilers) and run under Wine;
+# googletest's sources for its unit tests; zip and unzip for the release archives.
+windows_pkgs=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  mingw-w64-tools wine wine64 zip unzip googletest)
 
 case "${1:-build}" in
   build) wanted=("${build_pkgs[@]}") ;;
@@ -27,7 +31,8 @@ case "${1:-build}" in
   static) wanted=("${build_pkgs[@]}" "${test_pkgs[@]}" "${static_pkgs[@]}") ;;
   fuzz) wanted=("${build_pkgs[@]}" "${fuzz_pkgs[@]}") ;;
   valgrind) wanted=("${build_pkgs[@]}" "${test_pkgs[@]}" "${valgrind_pkgs[@]}") ;;
-  *) echo "usage: $0 build|test|static|fuzz|valgrind" >&2; exit 2 ;;
+  windows) wanted=("${build_pkgs[@]}" "${test_pkgs[@]}" "${windows_pkgs[@]}") ;;
+  *) echo "usage: $0 build|test|static|fuzz|valgrind|windows" >&2; exit 2 ;;
 esac
 
 missing=()

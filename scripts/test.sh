@@ -14,7 +14,9 @@ retried() {
   rm -f "$TOLVAR_RETRIED_FILE"
 }
 trap retried EXIT
-scripts/deps.sh test
+# The test packages and the Windows build's (MinGW-w64, Wine, zip): the release test makes
+# both archives.
+scripts/deps.sh windows
 # Of the configuration's output, only which Allegro the build uses (and builds, the first time).
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVAR_WERROR=ON -DTOLVAR_BUILD_TESTS=ON |
   sed -n '/^-- Allegro: /p'
@@ -23,6 +25,13 @@ cmake --build build --parallel 2
 # loaded machine a key press can fall between two slow frames of the polled keyboard. A test
 # that fails is run once more, and fails the run if it fails again; a unit test runs once.
 scripts/ctest-runs.sh build "$@"
+
+# The Windows build, cross-compiled with MinGW-w64 (CMakePresets.json), and its tests under
+# Wine: the unit tests, the imports of its programs and the package a Windows game builds on.
+# Wine runs in the prefix the release test made above (one per run: making one takes 25 s).
+cmake --preset windows -DTOLVAR_WINEPREFIX="$PWD/build/wineprefix" | sed -n '/^-- Allegro: /p'
+cmake --build --preset windows
+scripts/ctest-runs.sh build-windows "$@"
 
 # The end-to-end suite again on the system's Allegro, whatever its version (Debian 12: 5.2.8,
 # which the default build replaces), so every workaround of a library fault is tried on a

@@ -9,4 +9,5 @@ import cases_monitors  # noqa: F401
 import cases_soak  # noqa: F401
 import cases_example  # noqa: F401
 import cases_lifecycle  # noqa: F401
+import cases_release  # noqa: F401
 from harness import CASES  # noqa: F401

@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -135,11 +134,11 @@ TEST_F(LoadConfigFile, NamesAMissingFile) {
 
 TEST_F(LoadConfigFile, NamesADirectoryInItsPlace) {
     const std::string dir = ::testing::TempDir() + "tolvar-config-dir.ini";
-    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(dir));
     std::string error;
     EXPECT_EQ(loadConfigFile(dir.c_str(), error), nullptr);
     EXPECT_EQ(error, "cannot read " + dir + " in the working directory (missing or unreadable)\n");
-    rmdir(dir.c_str());
+    std::filesystem::remove(dir);
 }
 
 }  // namespace

@@ -1,11 +1,16 @@
 #include <allegro5/allegro_ttf.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "game/FontFile.h"
 
@@ -13,42 +18,61 @@ using namespace tolvar;
 
 namespace {
 
+namespace fs = std::filesystem;
+
 class FontFileProblem : public ::testing::Test {
   protected:
-    std::string dir = ::testing::TempDir() + "tolvar-font-test";
+    // On Windows a path with a drive letter and backslashes (the temporary folder's).
+    fs::path dir = fs::path(::testing::TempDir()) / "tolvar-font-test";
 
-    std::string at(const char* name) const { return dir + "/" + name; }
-    void SetUp() override { ASSERT_EQ(mkdir(dir.c_str(), 0700), 0); }
+    std::string at(const char* name) const { return (dir / name).string(); }
+    void SetUp() override {
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+        ASSERT_TRUE(fs::create_directory(dir));
+    }
     void TearDown() override {
-        for (const char* name :
-             {"font.ttf", "empty.fnt", "folder.ttf", "pipe.fnt", "link.ttf", "dangling.ttf"}) {
-            std::remove(at(name).c_str());
-        }
-        rmdir(dir.c_str());
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
     }
 };
 
 TEST_F(FontFileProblem, NamesWhatIsNotARegularReadableFile) {
     std::ofstream(at("font.ttf")) << "any bytes: loading decides whether they are a font";
     std::ofstream(at("empty.fnt")).close();
-    ASSERT_EQ(mkdir(at("folder.ttf").c_str(), 0700), 0);
-    ASSERT_EQ(mkfifo(at("pipe.fnt").c_str(), 0600), 0);
-    ASSERT_EQ(symlink("font.ttf", at("link.ttf").c_str()), 0);
-    ASSERT_EQ(symlink("none.ttf", at("dangling.ttf").c_str()), 0);
-    const std::pair<std::string, std::string> cases[] = {
+    ASSERT_TRUE(fs::create_directory(at("folder.ttf")));
+    std::vector<std::pair<std::string, std::string>> cases = {
         {at("font.ttf"), ""},
-        {at("link.ttf"), ""},
         {at("none.ttf"), "cannot be read: No such file or directory"},
-        {at("dangling.ttf"), "cannot be read: No such file or directory"},
         {at("none/font.ttf"), "cannot be read: No such file or directory"},
-        {at("font.ttf/x"), "cannot be read: Not a directory"},
         {"", "cannot be read: No such file or directory"},
-        {dir, "is a directory, not a font file"},
+        {dir.string(), "is a directory, not a font file"},
         {at("folder.ttf"), "is a directory, not a font file"},
         {at("empty.fnt"), "is empty"},
-        {at("pipe.fnt"), "is not a regular file"},  // and no wait for a writer
-        {"/dev/null", "is not a regular file"},
     };
+#ifdef _WIN32
+    // A config.ini written on Windows may spell a path with either separator.
+    const std::string forward = (dir / "font.ttf").generic_string();
+    ASSERT_NE(forward, at("font.ttf"));
+    cases.insert(cases.end(), {
+                                  {forward, ""},
+                                  {dir.generic_string(), "is a directory, not a font file"},
+                                  {(dir / "none" / "font.ttf").string(),
+                                   "cannot be read: No such file or directory"},
+                              });
+#else
+    ASSERT_EQ(mkfifo(at("pipe.fnt").c_str(), 0600), 0);
+    fs::create_symlink("font.ttf", at("link.ttf"));
+    fs::create_symlink("none.ttf", at("dangling.ttf"));
+    cases.insert(cases.end(),
+                 {
+                     {at("link.ttf"), ""},
+                     {at("dangling.ttf"), "cannot be read: No such file or directory"},
+                     {at("font.ttf/x"), "cannot be read: Not a directory"},
+                     {at("pipe.fnt"), "is not a regular file"},  // and no wait for a writer
+                     {"/dev/null", "is not a regular file"},
+                 });
+#endif
     for (const auto& [path, expected] : cases) {
         EXPECT_EQ(fontFileProblem(path), expected) << "path '" << path << "'";
     }

@@ -1,0 +1,95 @@
+#!/usr/bin/env python3
+"""The Windows package as a game's project meets it, from a cross-built tolvar tree:
+
+1. `cmake --install` into a temporary prefix, which is then moved elsewhere;
+2. the prefix holds the program, the library, the public headers, the package config, the
+   static Allegro and FreeType it links, their licences, config.ini and the font;
+3. examples/drift, configured with the same toolchain file, builds against the moved
+   prefix (find_package) and its drift.exe imports system DLLs only.
+
+    tests/package/check_windows.py --build build-windows
+
+Running drift.exe under Wine is the end-to-end suite's (tests/e2e/run.py --group example).
+Work files stay in <build>/package-check/.
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.dont_write_bytecode = True
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+
+from check import Failed, cache_value, check, run  # noqa: E402
+
+EXPECTED = [
+    "bin/tolvar.exe",
+    "lib/libtolvar.a",
+    "lib/tolvar/allegro/lib/liballegro-static.a",
+    "lib/tolvar/allegro/lib/liballegro_ttf-static.a",
+    "lib/tolvar/allegro/lib/libfreetype.a",
+    "lib/tolvar/allegro/lib/pkgconfig/allegro-static-5.pc",
+    "lib/cmake/tolvar/tolvarConfig.cmake",
+    "lib/cmake/tolvar/tolvarTargets.cmake",
+    "include/tolvar/game/Game.h",
+    "lib/tolvar/allegro/include/allegro5/allegro.h",
+    "share/tolvar/config.ini",
+    "share/tolvar/assets/fonts/DejaVuSans.ttf",
+    "share/tolvar/assets/fonts/LICENSE-DejaVu.txt",
+    "lib/tolvar/allegro/LICENSE.txt",
+    "lib/tolvar/allegro/freetype/FTL.TXT",
+]
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__,
+                                 formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--build", required=True, help="a configured and built Windows tolvar tree")
+    ap.add_argument("--objdump", default="x86_64-w64-mingw32-objdump")
+    args = ap.parse_args()
+    build = os.path.abspath(args.build)
+    source = cache_value(build, "CMAKE_HOME_DIRECTORY")
+    cmake = cache_value(build, "CMAKE_COMMAND")
+    toolchain = cache_value(build, "CMAKE_TOOLCHAIN_FILE")
+    work = os.path.join(build, "package-check")
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+
+    top = tempfile.mkdtemp(prefix="tolvar-package-windows-")
+    try:
+        first = os.path.join(top, "installed")
+        run([cmake, "--install", build, "--prefix", first])
+        prefix = os.path.join(top, "moved", "elsewhere")
+        os.makedirs(os.path.dirname(prefix))
+        os.rename(first, prefix)
+        missing = [p for p in EXPECTED if not os.path.isfile(os.path.join(prefix, p))]
+        check(not missing, f"the prefix lacks {missing}")
+
+        drift = os.path.join(work, "drift-windows")
+        # The toolchain keeps package searches inside the target's root; tolvar_DIR names
+        # the package directly, as a game's developer would with a prefix of their own.
+        run([cmake, "-S", os.path.join(source, "examples", "drift"), "-B", drift,
+             f"-DCMAKE_TOOLCHAIN_FILE={toolchain}",
+             f"-DCMAKE_BUILD_TYPE={cache_value(build, 'CMAKE_BUILD_TYPE')}",
+             f"-Dtolvar_DIR={os.path.join(prefix, 'lib', 'cmake', 'tolvar')}"])
+        run([cmake, "--build", drift, "--parallel", "2"])
+        exe = os.path.join(drift, "drift.exe")
+        check(os.path.isfile(exe), "no drift.exe was built")
+        run([sys.executable, os.path.join(source, "tests", "windows", "imports.py"),
+             "--objdump", args.objdump, exe])
+    except Failed as e:
+        print(f"package (Windows): FAILED: {e}")
+        return 1
+    finally:
+        shutil.rmtree(top, ignore_errors=True)
+    print("package (Windows): the installed package builds a drift.exe that imports system "
+          "DLLs only")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,139 @@
+#!/usr/bin/env python3
+"""The release archives as a player gets them:
+
+1. scripts/release.sh builds both into <work>/dist;
+2. each unpacks into an empty folder as one folder of its own name, holding the program,
+   config.ini, the font and the licences (FreeType's with its credit line), nothing else;
+   the Windows program imports system DLLs only;
+3. each runs from its unpacked folder on the end-to-end suite's X server (the release group:
+   window, Alt+Enter, Escape), the Windows one under Wine.
+
+    tests/release/check.py --work build/release-check [--wineprefix build/wineprefix]
+
+Failed end-to-end cases leave their evidence in <work>/e2e-results/.
+"""
+
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tarfile
+import tempfile
+import zipfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.dirname(os.path.dirname(HERE))
+CREDIT = "Portions of this software are copyright © 2026 The FreeType Project"
+COMMON = ["config.ini", "assets/fonts/DejaVuSans.ttf", "assets/fonts/LICENSE-DejaVu.txt",
+          "licenses/Allegro-LICENSE.txt", "licenses/FreeType-FTL.txt", "licenses/README.txt"]
+
+
+class Failed(Exception):
+    pass
+
+
+def check(cond, message):
+    if not cond:
+        raise Failed(message)
+
+
+def run(args, **kw):
+    print("+ " + " ".join(args), flush=True)
+    res = subprocess.run(args, **kw)
+    check(res.returncode == 0, f"{args[0]} failed with status {res.returncode}")
+
+
+def version():
+    with open(os.path.join(REPO, "CMakeLists.txt")) as f:
+        m = re.search(r"^project\(tolvar VERSION ([0-9.]+)", f.read(), re.M)
+    check(m, "no project version in CMakeLists.txt")
+    return m.group(1)
+
+
+def unpack(archive, into):
+    """Unpacks into an empty folder; returns the paths inside, relative to it."""
+    os.makedirs(into)
+    if archive.endswith(".zip"):
+        with zipfile.ZipFile(archive) as z:
+            z.extractall(into)
+        # zipfile drops the mode bits; Wine runs a program whatever they are.
+    else:
+        with tarfile.open(archive) as t:
+            t.extractall(into)
+    found = []
+    for root, _, files in os.walk(into):
+        found += [os.path.relpath(os.path.join(root, f), into) for f in files]
+    return sorted(found)
+
+
+def check_contents(name, program, found, into):
+    want = sorted(f"{name}/{p}" for p in COMMON + [program])
+    check(found == want, f"{name}: the archive holds {found}, want {want}")
+    folder = os.path.join(into, name)
+    with open(os.path.join(folder, "config.ini"), "rb") as a, \
+            open(os.path.join(REPO, "config.ini"), "rb") as b:
+        check(a.read() == b.read(), f"{name}: config.ini is not the source tree's")
+    with open(os.path.join(folder, "licenses", "README.txt"), encoding="utf-8") as f:
+        check(CREDIT in f.read(), f"{name}: licenses/README.txt lacks FreeType's credit line")
+    return os.path.join(folder, program)
+
+
+def run_group(exe, results, env):
+    args = [sys.executable, os.path.join(REPO, "tests", "e2e", "run.py"), "--exe", exe,
+            "--results", results, "--group", "release"]
+    print("+ " + " ".join(args), flush=True)
+    res = subprocess.run(args, env=env)
+    check(res.returncode == 0, f"the release group failed on {exe}")
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__,
+                                 formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--work", required=True, help="folder for the builds, archives and prefix")
+    ap.add_argument("--wineprefix", help="the Wine prefix to use (default: <work>/wineprefix)")
+    ap.add_argument("--objdump", default="x86_64-w64-mingw32-objdump")
+    args = ap.parse_args()
+    work = os.path.abspath(args.work)
+    os.makedirs(work, exist_ok=True)
+    dist = os.path.join(work, "dist")
+    shutil.rmtree(dist, ignore_errors=True)
+    v = version()
+    top = tempfile.mkdtemp(prefix="tolvar-release-")
+    try:
+        env = dict(os.environ, TOLVAR_RELEASE_BUILDS=work)
+        run([os.path.join(REPO, "scripts", "release.sh"), dist], env=env)
+        linux = f"tolvar-{v}-linux-x86_64"
+        win = f"tolvar-{v}-windows-x86_64"
+        check(sorted(os.listdir(dist)) == sorted([f"{linux}.tar.gz", f"{win}.zip"]),
+              f"dist/ holds {sorted(os.listdir(dist))}")
+
+        into = os.path.join(top, "linux")
+        exe = check_contents(linux, "tolvar", unpack(os.path.join(dist, f"{linux}.tar.gz"),
+                                                     into), into)
+        check(os.access(exe, os.X_OK), f"{linux}/tolvar is not executable")
+        run_group(exe, os.path.join(work, "e2e-results", "linux"),
+                  dict(os.environ, TOLVAR_RELEASE_DIR=os.path.dirname(exe)))
+
+        into = os.path.join(top, "windows")
+        exe = check_contents(win, "tolvar.exe", unpack(os.path.join(dist, f"{win}.zip"), into),
+                             into)
+        # A zip keeps no Unix mode; run.py takes only an executable file.
+        os.chmod(exe, 0o755)
+        run([sys.executable, os.path.join(REPO, "tests", "windows", "imports.py"),
+             "--objdump", args.objdump, exe])
+        run_group(exe, os.path.join(work, "e2e-results", "windows"),
+                  dict(os.environ, TOLVAR_RELEASE_DIR=os.path.dirname(exe),
+                       TOLVAR_WINEPREFIX=os.path.abspath(args.wineprefix or os.path.join(work, "wineprefix"))))
+    except Failed as e:
+        print(f"release: FAILED: {e}")
+        return 1
+    finally:
+        shutil.rmtree(top, ignore_errors=True)
+    print(f"release: both archives of {v} unpack and run from their folders")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
