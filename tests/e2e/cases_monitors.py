@@ -66,6 +66,25 @@ def _fullscreen_on(app, monitors, index, W=320, H=240):
     app.wait_image(at, scale, (W, H), expected_overlay(index, (mon.x, mon.y), (mon.w, mon.h), W))
 
 
+def _bars(mon, image):
+    """The parts of the monitor around the image: above, below, left and right of it."""
+    right = image.x + image.w
+    bottom = image.y + image.h
+    return [Rect(mon.x, mon.y, mon.w, image.y - mon.y),
+            Rect(mon.x, bottom, mon.w, mon.y + mon.h - bottom),
+            Rect(mon.x, image.y, image.x - mon.x, image.h),
+            Rect(right, image.y, mon.x + mon.w - right, image.h)]
+
+
+def _bar_pixels_not_black(app, mon, image):
+    """How many pixels of the bars around the image are not black (None: no screenshot)."""
+    shot = app.shot()
+    if shot is None:
+        return None
+    return sum(len(bar.rgb) // 3 - bar.count((0, 0, 0))
+               for bar in (shot.crop(*r) for r in _bars(mon, image) if r.w > 0 and r.h > 0))
+
+
 def _monitor_at(monitors, x, y):
     return next((i for i, m in enumerate(monitors)
                  if m.x <= x < m.x + m.w and m.y <= y < m.y + m.h), 0)
@@ -187,3 +206,35 @@ def close_button(t):
             check(app.wait_exit(what="after the window manager's close") == 0,
                   f"exit status {app.rc}")
             check_log(app, LOG_START + LOG_END)
+
+
+@case("monitors")
+def mode_change_under_fullscreen(t):
+    """The monitor under a full-screen window gets another mode and the window manager gives
+    the window the new size: the game follows with no key pressed, the image at the largest
+    whole scale that fits the new size, centred, and the bars black, never the older,
+    differently placed picture."""
+    rows = [
+        # monitor, its output, the new mode
+        (1, "DUMMY1", (1920, 1080)),  # grows: scale 3 to 4, the old origin 312 rows too low
+        (0, "DUMMY0", (1366, 768)),  # shrinks: scale 4 to 3
+    ]
+    for monitor, output, (w, h) in rows:
+        with t.row(f"{output} to {w}x{h} under full-screen on monitor {monitor}"), \
+                _restored_monitors(t):
+            app = t.run({"Screen.monitor": str(monitor)}, font="bitmap")
+            app.window()
+            before = _monitors(t)
+            _fullscreen_on(app, before, monitor)
+            after = list(before)
+            after[monitor] = Rect(before[monitor].x, before[monitor].y, w, h)
+            _xrandr(t, "--output", output, "--mode", f"{w}x{h}", want=after)
+            mon = after[monitor]
+            wait_for(f"the window to cover {tuple(mon)}", app.mode,
+                     lambda m: m == (True, mon), alive=app.alive)
+            scale, image = _layout(mon, 320, 240)
+            app.wait_image(image, scale, (320, 240),
+                           expected_overlay(monitor, (mon.x, mon.y), (mon.w, mon.h), 320))
+            holds("black bars", lambda: _bar_pixels_not_black(app, mon, image),
+                  lambda n: n == 0, alive=app.alive)
+            check(app.quit() == 0, f"exit status {app.rc}")
