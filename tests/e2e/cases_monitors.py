@@ -4,8 +4,8 @@ manager's close. Each case lays the two monitors out again when it ends."""
 
 import contextlib
 
-from harness import (LOG_END, LOG_START, Rect, case, check, check_log, expected_overlay,
-                     holds, read_overlay, wait_for)
+from harness import (LOG_END, LOG_START, Rect, bar_pixels_not_black, case, check, check_log,
+                     expected_overlay, holds, read_overlay, wait_for)
 
 OUTPUTS = ("DUMMY0", "DUMMY1")
 
@@ -55,34 +55,19 @@ def _layout(mon, W, H):
                        W * scale, H * scale)
 
 
-def _fullscreen_on(app, monitors, index, W=320, H=240):
-    """Alt+Enter: the window covers monitor `index` of `monitors`, the buffer shows at the
-    largest whole scale that fits it, centred, and the overlay names that monitor."""
+def _fullscreen_on(app, monitors, index, W=320, H=240, press=True):
+    """Alt+Enter (or, with press False, nothing): the window covers monitor `index` of
+    `monitors`, the buffer shows at the largest whole scale that fits it, centred, with black
+    bars, and the overlay names that monitor."""
     mon = monitors[index]
-    app.press("alt", "Return")
+    if press:
+        app.press("alt", "Return")
     wait_for(f"full-screen on {tuple(mon)}", app.mode, lambda m: m[0] and m[1] == mon,
              alive=app.alive)
     scale, at = _layout(mon, W, H)
     app.wait_image(at, scale, (W, H), expected_overlay(index, (mon.x, mon.y), (mon.w, mon.h), W))
-
-
-def _bars(mon, image):
-    """The parts of the monitor around the image: above, below, left and right of it."""
-    right = image.x + image.w
-    bottom = image.y + image.h
-    return [Rect(mon.x, mon.y, mon.w, image.y - mon.y),
-            Rect(mon.x, bottom, mon.w, mon.y + mon.h - bottom),
-            Rect(mon.x, image.y, image.x - mon.x, image.h),
-            Rect(right, image.y, mon.x + mon.w - right, image.h)]
-
-
-def _bar_pixels_not_black(app, mon, image):
-    """How many pixels of the bars around the image are not black (None: no screenshot)."""
-    shot = app.shot()
-    if shot is None:
-        return None
-    return sum(len(bar.rgb) // 3 - bar.count((0, 0, 0))
-               for bar in (shot.crop(*r) for r in _bars(mon, image) if r.w > 0 and r.h > 0))
+    holds(f"black bars around {tuple(at)}", lambda: bar_pixels_not_black(app.shot(), mon, at),
+          lambda n: n == 0, alive=app.alive)
 
 
 def _monitor_at(monitors, x, y):
@@ -125,8 +110,9 @@ def monitor_off_under_window(t):
 
 @case("monitors")
 def monitor_off_under_fullscreen(t):
-    """The monitor a full-screen window covers is switched off: the game goes on, the next
-    Alt+Enter gives a window back, and the one after covers the monitor left."""
+    """The monitor a full-screen window covers is switched off: the game goes on, full-screen
+    on the monitor left with no key pressed; the next Alt+Enter gives a window back, and the
+    one after covers the monitor left again."""
     for monitor, output in ((1, "DUMMY1"), (0, "DUMMY0")):
         with t.row(f"{output} off under full-screen on monitor {monitor}"), \
                 _restored_monitors(t):
@@ -136,6 +122,7 @@ def monitor_off_under_fullscreen(t):
             app.window()
             _fullscreen_on(app, _monitors(t), monitor)
             left = _off(t, output)
+            _fullscreen_on(app, left, 0, press=False)
             app.press("alt", "Return")
             geo = app.wait_windowed(640, 480)
             _fullscreen_on(app, left, 0)
@@ -229,12 +216,5 @@ def mode_change_under_fullscreen(t):
             after = list(before)
             after[monitor] = Rect(before[monitor].x, before[monitor].y, w, h)
             _xrandr(t, "--output", output, "--mode", f"{w}x{h}", want=after)
-            mon = after[monitor]
-            wait_for(f"the window to cover {tuple(mon)}", app.mode,
-                     lambda m: m == (True, mon), alive=app.alive)
-            scale, image = _layout(mon, 320, 240)
-            app.wait_image(image, scale, (320, 240),
-                           expected_overlay(monitor, (mon.x, mon.y), (mon.w, mon.h), 320))
-            holds("black bars", lambda: _bar_pixels_not_black(app, mon, image),
-                  lambda n: n == 0, alive=app.alive)
+            _fullscreen_on(app, after, monitor, press=False)
             check(app.quit() == 0, f"exit status {app.rc}")
