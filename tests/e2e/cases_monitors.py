@@ -70,6 +70,20 @@ def _fullscreen_on(app, monitors, index, W=320, H=240, press=True):
           lambda n: n == 0, alive=app.alive)
 
 
+def _laid_out_again(app, monitors, index, W=320, H=240):
+    """After the monitors changed under a full-screen window, with no key pressed: every frame
+    at the new layout has black bars, also before the window covers the monitor again (an
+    older picture, placed otherwise, would show in them), and the window then covers monitor
+    `index` with the image laid out for it."""
+    mon = monitors[index]
+    scale, at = _layout(mon, W, H)
+    shot = app.wait_image(at, scale, (W, H))
+    stale = bar_pixels_not_black(shot, mon, at)
+    check(stale == 0, f"{stale} pixels of the bars around {tuple(at)} are not black in a frame "
+                      f"laid out for {tuple(mon)}")
+    _fullscreen_on(app, monitors, index, W, H, press=False)
+
+
 def _monitor_at(monitors, x, y):
     return next((i for i, m in enumerate(monitors)
                  if m.x <= x < m.x + m.w and m.y <= y < m.y + m.h), 0)
@@ -122,7 +136,7 @@ def monitor_off_under_fullscreen(t):
             app.window()
             _fullscreen_on(app, _monitors(t), monitor)
             left = _off(t, output)
-            _fullscreen_on(app, left, 0, press=False)
+            _laid_out_again(app, left, 0)
             app.press("alt", "Return")
             geo = app.wait_windowed(640, 480)
             _fullscreen_on(app, left, 0)
@@ -216,5 +230,5 @@ def mode_change_under_fullscreen(t):
             after = list(before)
             after[monitor] = Rect(before[monitor].x, before[monitor].y, w, h)
             _xrandr(t, "--output", output, "--mode", f"{w}x{h}", want=after)
-            _fullscreen_on(app, after, monitor, press=False)
+            _laid_out_again(app, after, monitor)
             check(app.quit() == 0, f"exit status {app.rc}")
