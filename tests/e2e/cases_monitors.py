@@ -77,7 +77,10 @@ def _laid_out_again(app, monitors, index, W=320, H=240):
     `index` with the image laid out for it."""
     mon = monitors[index]
     scale, at = _layout(mon, W, H)
-    shot = app.wait_image(at, scale, (W, H))
+    # Where the window manager left the window as it was, the game covers the monitor by
+    # leaving full-screen and entering it again, each switch awaited by the library: seconds
+    # under a compositing window manager on a busy machine.
+    shot = app.wait_image(at, scale, (W, H), timeout=25)
     stale = bar_pixels_not_black(shot, mon, at)
     check(stale == 0, f"{stale} pixels of the bars around {tuple(at)} are not black in a frame "
                       f"laid out for {tuple(mon)}")
