@@ -218,9 +218,8 @@ void Window::checkFullscreenFit() {
         return;
     }
     // Some window managers leave a full-screen window at its old size and place when its
-    // monitor changes or goes (openbox; mutter after a mode change). Leaving
-    // full-screen and entering it again, on the monitor the window stands on, is what every
-    // one of them answers with a window covering that monitor.
+    // monitor changes or goes (openbox; mutter after a mode change). Leaving full-screen and
+    // entering it again, on the monitor the window stands on, has them cover that monitor.
     toggleFullscreen();
     const MonitorRect m = monitorRect(*target);
     const WindowPosition at =
