@@ -18,7 +18,8 @@ ctest --test-dir build --output-on-failure --repeat until-pass:2 "$@"
 # version that has the fault; under openbox alone, to keep the run's time (the default build
 # runs the suite under every window manager).
 cmake -S . -B build-system -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVAR_WERROR=ON \
-  -DTOLVAR_ALLEGRO=system -DTOLVAR_E2E_WMS=openbox | sed -n '/^-- Allegro: /p'
+  -DTOLVAR_ALLEGRO=system -DTOLVAR_E2E_WMS=openbox -DTOLVAR_E2E_COMPOSITORS= |
+  sed -n '/^-- Allegro: /p'
 cmake --build build-system --parallel 2 --target tolvar
 ctest --test-dir build-system --output-on-failure --repeat until-pass:2 -L e2e
 
