@@ -69,4 +69,16 @@ WindowPosition centredFrom(const MonitorRect& createdOn, const MonitorRect& targ
     return {target.x1 - createdOn.x1 + centred.x, target.y1 - createdOn.y1 + centred.y};
 }
 
+std::optional<int> monitorToRefit(const std::vector<MonitorRect>& monitors,
+                                  const MonitorRect& window) {
+    if (monitors.empty()) {
+        return std::nullopt;
+    }
+    const int index = monitorAt(monitors, window.x1, window.y1);
+    if (sameRect(monitors[static_cast<std::size_t>(index)], window)) {
+        return std::nullopt;
+    }
+    return index;
+}
+
 }  // namespace tolvar

@@ -3,6 +3,7 @@
 #include <tolvar/window/Layout.h>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace tolvar {
@@ -47,5 +48,12 @@ int displayAdapter(std::uint32_t libraryVersion, int monitor);
 // is created on the adapter whose rectangle is `createdOn` (the library adds that adapter's
 // corner to the position).
 WindowPosition centredFrom(const MonitorRect& createdOn, const MonitorRect& target, int w, int h);
+
+// The monitor a full-screen window must be made to cover again: the one holding its top-left
+// corner (as everywhere else), when the window does not cover that monitor exactly, because the
+// window manager left it at its old size or place after the monitors changed. None when it
+// covers it, or when there is no monitor to cover.
+std::optional<int> monitorToRefit(const std::vector<MonitorRect>& monitors,
+                                  const MonitorRect& window);
 
 }  // namespace tolvar

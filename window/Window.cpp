@@ -5,6 +5,7 @@
 #include <tolvar/app/Log.h>
 #include <tolvar/window/Window.h>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -32,6 +33,15 @@ std::vector<MonitorRect> libraryMonitors() {
     }
     return monitors;
 }
+
+// Every buffer of the swap chain keeps what was last drawn in it, and the library does not say
+// how many there are (two when double-buffered, three on some drivers): clearing for this many
+// flips after a layout change blackens each of them once, with no cost on any other frame.
+constexpr int kClearFlips = 3;
+
+// How long the desktop must stay quiet after its monitors change before a full-screen window is
+// checked against its monitor: window managers that refit the window themselves do so first.
+constexpr double kFitSettleSeconds = 0.5;
 
 }  // namespace
 
@@ -174,14 +184,56 @@ void Window::pollEvents() {
     if (fullscreen && (changed.monitors || changed.window)) {
         monitor = currentMonitor();
         computeLayout();
+        if (changed.monitors || fitCheckAt >= 0.0) {
+            fitCheckAt = al_get_time() + kFitSettleSeconds;
+        }
     }
 
     ALLEGRO_EVENT event;
     while (events && al_get_next_event(events, &event)) {
         if (event.type == ALLEGRO_EVENT_DISPLAY_CLOSE) {
             closeAsked = true;
+        } else if (event.type == ALLEGRO_EVENT_DISPLAY_RESIZE) {
+            // The window manager resized the window (a monitor's mode changed under a
+            // full-screen window): the library keeps the old size, and draws at the old origin,
+            // until told.
+            al_acknowledge_resize(display);
+            if (fullscreen) {
+                monitor = currentMonitor();
+                computeLayout();
+            } else {
+                clearFlips = kClearFlips;
+            }
         }
     }
+
+    if (fitCheckAt >= 0.0 && al_get_time() >= fitCheckAt) {
+        fitCheckAt = -1.0;
+        checkFullscreenFit();
+    }
+}
+
+void Window::checkFullscreenFit() {
+    if (!fullscreen) {
+        return;
+    }
+    MonitorRect window{};
+    windowPosition(window.x1, window.y1);
+    window.x2 = window.x1 + al_get_display_width(display);
+    window.y2 = window.y1 + al_get_display_height(display);
+    const std::optional<int> target = monitorToRefit(monitors, window);
+    if (!target) {
+        return;
+    }
+    // Some window managers leave a full-screen window at its old size and place when its
+    // monitor changes or goes (openbox; mutter after a mode change). Leaving full-screen and
+    // entering it again, on the monitor the window stands on, has them cover that monitor.
+    toggleFullscreen();
+    const MonitorRect m = monitorRect(*target);
+    const WindowPosition at =
+        centredOn(m, al_get_display_width(display), al_get_display_height(display));
+    al_set_window_position(display, m.x1 + at.x, m.y1 + at.y);
+    toggleFullscreen();
 }
 
 void Window::windowPosition(int& x, int& y) const {
@@ -206,7 +258,10 @@ MonitorRect Window::monitorRect(int index) const {
     return MonitorRect{};  // no monitor at all: scale 0, nothing shown until one comes
 }
 
-void Window::computeLayout() { layout = fullscreenLayout(monitorRect(monitor), screenW, screenH); }
+void Window::computeLayout() {
+    layout = fullscreenLayout(monitorRect(monitor), screenW, screenH);
+    clearFlips = kClearFlips;
+}
 
 void Window::handleKeys(KeyboardState state) {
     const KeyActions actions =
@@ -222,6 +277,7 @@ void Window::handleKeys(KeyboardState state) {
 }
 
 void Window::toggleFullscreen() {
+    fitCheckAt = -1.0;  // the player's switch settles the window's place
     al_reset_new_display_options();
     monitor = currentMonitor();
     al_set_new_display_adapter(displayAdapter(al_get_allegro_version(), monitor));
@@ -264,6 +320,7 @@ void Window::setZoom(int k) {
     }
     zoom = k;
     al_resize_display(display, screenW * k, screenH * k);
+    clearFlips = kClearFlips;
 }
 
 std::optional<LogicalPoint> Window::toLogical(int displayX, int displayY) const {
@@ -289,6 +346,10 @@ std::optional<LogicalPoint> Window::mouseLogical() const {
 
 void Window::present() {
     al_set_target_backbuffer(display);
+    if (clearFlips > 0) {
+        al_clear_to_color(al_map_rgb(0, 0, 0));
+        --clearFlips;
+    }
     const float w = static_cast<float>(screenW);
     const float h = static_cast<float>(screenH);
     if (fullscreen) {

@@ -4,8 +4,8 @@ manager's close. Each case lays the two monitors out again when it ends."""
 
 import contextlib
 
-from harness import (LOG_END, LOG_START, Rect, case, check, check_log, expected_overlay,
-                     holds, read_overlay, wait_for)
+from harness import (LOG_END, LOG_START, Rect, bar_pixels_not_black, case, check, check_log,
+                     expected_overlay, holds, read_overlay, wait_for)
 
 def _monitors(t):
     """The desktop's active monitors as rectangles, in xrandr's (x, y) order."""
@@ -55,15 +55,36 @@ def _layout(mon, W, H):
                        W * scale, H * scale)
 
 
-def _fullscreen_on(app, monitors, index, W=320, H=240):
-    """Alt+Enter: the window covers monitor `index` of `monitors`, the buffer shows at the
-    largest whole scale that fits it, centred, and the overlay names that monitor."""
+def _fullscreen_on(app, monitors, index, W=320, H=240, press=True):
+    """Alt+Enter (or, with press False, nothing): the window covers monitor `index` of
+    `monitors`, the buffer shows at the largest whole scale that fits it, centred, with black
+    bars, and the overlay names that monitor."""
     mon = monitors[index]
-    app.press("alt", "Return")
+    if press:
+        app.press("alt", "Return")
     wait_for(f"full-screen on {tuple(mon)}", app.mode, lambda m: m[0] and m[1] == mon,
              alive=app.alive)
     scale, at = _layout(mon, W, H)
     app.wait_image(at, scale, (W, H), expected_overlay(index, (mon.x, mon.y), (mon.w, mon.h), W))
+    holds(f"black bars around {tuple(at)}", lambda: bar_pixels_not_black(app.shot(), mon, at),
+          lambda n: n == 0, alive=app.alive)
+
+
+def _laid_out_again(app, monitors, index, W=320, H=240):
+    """After the monitors changed under a full-screen window, with no key pressed: every frame
+    at the new layout has black bars, also before the window covers the monitor again (an
+    older picture, placed otherwise, would show in them), and the window then covers monitor
+    `index` with the image laid out for it."""
+    mon = monitors[index]
+    scale, at = _layout(mon, W, H)
+    # Where the window manager left the window as it was, the game covers the monitor by
+    # leaving full-screen and entering it again, each switch awaited by the library: seconds
+    # under a compositing window manager on a busy machine.
+    shot = app.wait_image(at, scale, (W, H), timeout=25)
+    stale = bar_pixels_not_black(shot, mon, at)
+    check(stale == 0, f"{stale} pixels of the bars around {tuple(at)} are not black in a frame "
+                      f"laid out for {tuple(mon)}")
+    _fullscreen_on(app, monitors, index, W, H, press=False)
 
 
 def _monitor_at(monitors, x, y):
@@ -109,8 +130,9 @@ def monitor_off_under_window(t):
 
 @case("monitors")
 def monitor_off_under_fullscreen(t):
-    """The monitor a full-screen window covers is switched off: the game goes on, the next
-    Alt+Enter gives a window back, and the one after covers the monitor left."""
+    """The monitor a full-screen window covers is switched off: the game goes on, full-screen
+    on the monitor left with no key pressed; the next Alt+Enter gives a window back, and the
+    one after covers the monitor left again."""
     for monitor, output in ((1, 1), (0, 0)):
         label = f"output {output} off under full-screen on monitor {monitor}"
         if t.cannot_express(label, start=monitor, change="off"):
@@ -122,6 +144,7 @@ def monitor_off_under_fullscreen(t):
             app.window()
             _fullscreen_on(app, _monitors(t), monitor)
             left = _off(t, output)
+            _laid_out_again(app, left, 0)
             app.press("alt", "Return")
             geo = app.wait_windowed(640, 480)
             _fullscreen_on(app, left, 0)
@@ -198,6 +221,33 @@ def close_button(t):
             check(app.wait_exit(what="after the window manager's close") == 0,
                   f"exit status {app.rc}")
             check_log(app, LOG_START + LOG_END)
+
+
+@case("monitors")
+def mode_change_under_fullscreen(t):
+    """The monitor under a full-screen window gets another mode, and the window manager gives
+    the window the new size or leaves it as it was: the game follows with no key pressed, the
+    window covering the monitor, the image at the largest whole scale that fits it, centred,
+    and the bars black, never the older, differently placed picture."""
+    rows = [
+        # monitor (and its output), the new mode
+        (1, (1920, 1080)),  # grows: scale 3 to 4, the old origin 312 rows too low
+        (0, (1366, 768)),  # shrinks: scale 4 to 3
+    ]
+    for monitor, (w, h) in rows:
+        label = f"output {monitor} to {w}x{h} under full-screen on monitor {monitor}"
+        if t.cannot_express(label, start=monitor, change="mode"):
+            continue
+        with t.row(label), _restored_monitors(t):
+            app = t.run({"Screen.monitor": str(monitor)}, font="bitmap")
+            app.window()
+            before = _monitors(t)
+            _fullscreen_on(app, before, monitor)
+            after = list(before)
+            after[monitor] = Rect(before[monitor].x, before[monitor].y, w, h)
+            _set_outputs(t, [after[i] if i == monitor else None for i in range(2)], want=after)
+            _laid_out_again(app, after, monitor)
+            check(app.quit() == 0, f"exit status {app.rc}")
 
 
 @case("monitors")

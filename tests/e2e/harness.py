@@ -614,6 +614,20 @@ def wait_overlay(app, origin, scale, screen, expected, timeout=10.0):
                     timeout=timeout, interval=0.1, alive=app.alive).shot
 
 
+def bar_pixels_not_black(shot, mon, image):
+    """How many pixels of the monitor's bars (Rects: the monitor and the image on it) are not
+    black; None without a screenshot."""
+    if shot is None:
+        return None
+    right, bottom = image.x + image.w, image.y + image.h
+    bars = [Rect(mon.x, mon.y, mon.w, image.y - mon.y),
+            Rect(mon.x, bottom, mon.w, mon.y + mon.h - bottom),
+            Rect(mon.x, image.y, image.x - mon.x, image.h),
+            Rect(right, image.y, mon.x + mon.w - right, image.h)]
+    crops = [shot.crop(*bar) for bar in bars if bar.w > 0 and bar.h > 0]
+    return sum(c.width * c.height - c.count((0, 0, 0)) for c in crops)
+
+
 def inside(rect, mon):
     return mon.x <= rect.x and rect.x + rect.w <= mon.x + mon.w and \
         mon.y <= rect.y and rect.y + rect.h <= mon.y + mon.h

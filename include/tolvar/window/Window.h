@@ -70,6 +70,7 @@ class Window {
   private:
     MonitorRect monitorRect(int index) const;
     void computeLayout();
+    void checkFullscreenFit();
 
     std::string title;
     int screenW;
@@ -91,6 +92,11 @@ class Window {
     ALLEGRO_EVENT_QUEUE* events = nullptr;
     bool closeAsked = false;
     bool initialised = false;
+    // Flips left for which presentation clears the backbuffer first, after a layout change.
+    int clearFlips = 0;
+    // When (library clock) a full-screen window is checked against its monitor, once the
+    // desktop has been quiet after a change of the monitors; negative when no check is due.
+    double fitCheckAt = -1.0;
 };
 
 }  // namespace tolvar

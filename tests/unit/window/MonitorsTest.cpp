@@ -2,6 +2,7 @@
 #include <tolvar/window/Layout.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,37 @@ TEST(CentredFrom, PositionIsRelativeToTheAdapterCreatedOn) {
         const WindowPosition p = centredFrom(c.createdOn, c.target, c.w, c.h);
         EXPECT_EQ(p.x, c.x);
         EXPECT_EQ(p.y, c.y);
+    }
+}
+
+TEST(MonitorToRefit, AFullScreenWindowNotCoveringTheMonitorItStandsOn) {
+    const std::vector<MonitorRect> both = {kBig, kSmall};
+    const std::vector<MonitorRect> bigLeft = {kBig};
+    const std::vector<MonitorRect> smallAtOrigin = {rect(0, 0, 1366, 768)};
+    struct Case {
+        const char* what;
+        std::vector<MonitorRect> monitors;
+        MonitorRect window;
+        std::optional<int> expected;
+    };
+    const Case cases[] = {
+        {"covers monitor 0", both, kBig, std::nullopt},
+        {"covers monitor 1", both, kSmall, std::nullopt},
+        // Left behind when its monitor went: the old size, placed on the monitor left.
+        {"monitor 1's size, moved onto monitor 0", bigLeft, rect(253, 140, 1619, 908), 0},
+        {"monitor 1's size and place, monitor 1 gone", bigLeft, kSmall, 0},
+        // The mode changed under it and the window kept its old size.
+        {"monitor 1 grown to 1920x1080", {kBig, rect(1920, 0, 3840, 1080)}, kSmall, 1},
+        {"monitor 0 shrunk to 1366x768", {rect(0, 0, 1366, 768), kSmall}, kBig, 0},
+        {"monitor 1 moved to the origin", smallAtOrigin, kSmall, 0},
+        // Off by one on any side is not covering.
+        {"one column short", both, rect(1920, 0, 3285, 768), 1},
+        {"one row too many", both, rect(0, 0, 1920, 1081), 0},
+        {"one pixel right", both, rect(1, 0, 1921, 1080), 0},
+        {"no monitor", {}, kBig, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(monitorToRefit(c.monitors, c.window), c.expected) << c.what;
     }
 }
 
