@@ -167,6 +167,14 @@ void Window::pollEvents() {
         monitor = currentMonitor();
         computeLayout();
     }
+    // A window whose monitor went away may be left mostly off the desktop; the window system
+    // may move it by itself first, so it is checked until it is seen wholly on the monitors.
+    if (changed.monitors) {
+        strandCheck = true;
+    }
+    if (!fullscreen && strandCheck && (changed.monitors || changed.window)) {
+        bringOntoMonitors();
+    }
 
     ALLEGRO_EVENT event;
     while (events && al_get_next_event(events, &event)) {
@@ -181,6 +189,20 @@ void Window::windowPosition(int& x, int& y) const {
     y = 0;
     if (!desktop->windowPosition(x, y)) {
         al_get_window_position(display, &x, &y);
+    }
+}
+
+void Window::bringOntoMonitors() {
+    int x = 0;
+    int y = 0;
+    windowPosition(x, y);
+    const std::optional<WindowPosition> onto =
+        ontoMonitors(monitors, x, y, al_get_display_width(display), al_get_display_height(display));
+    if (!onto) {
+        strandCheck = false;
+    } else if (onto->x != x || onto->y != y) {
+        al_set_window_position(display, onto->x, onto->y);
+        strandCheck = false;
     }
 }
 
@@ -230,6 +252,13 @@ void Window::toggleFullscreen() {
         // The window manager restores the size from before full-screen, and a resize asked
         // while full-screen is dropped: ask again so a zoom chosen meanwhile shows now.
         al_resize_display(display, screenW * zoom, screenH * zoom);
+        // Back where it stood, unless its monitor went away meanwhile.
+        if (windowedAt) {
+            const std::optional<WindowPosition> onto = ontoMonitors(
+                monitors, windowedAt->x, windowedAt->y, screenW * zoom, screenH * zoom);
+            const WindowPosition back = onto ? *onto : *windowedAt;
+            al_set_window_position(display, back.x, back.y);
+        }
     } else {
         // A window manager covers the monitor it judges the window to stand on, by rules of its
         // own for a window across two monitors; a window wholly on the monitor the layout was
@@ -243,6 +272,7 @@ void Window::toggleFullscreen() {
         if (!monitors.empty() && (inside.x != x || inside.y != y)) {
             al_set_window_position(display, inside.x, inside.y);
         }
+        windowedAt = monitors.empty() ? WindowPosition{x, y} : inside;
         al_set_display_flag(display, ALLEGRO_WINDOWED, false);
         al_set_display_flag(display, ALLEGRO_FULLSCREEN_WINDOW, true);
         fullscreen = true;

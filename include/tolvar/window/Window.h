@@ -68,6 +68,7 @@ class Window {
   private:
     MonitorRect monitorRect(int index) const;
     void computeLayout();
+    void bringOntoMonitors();
 
     std::string title;
     int screenW;
@@ -88,6 +89,11 @@ class Window {
     std::vector<MonitorRect> monitors;
     ALLEGRO_EVENT_QUEUE* events = nullptr;
     bool closeAsked = false;
+    // Where the window stood when it went full-screen: the library re-centres it on the way
+    // back, so it is put back here.
+    std::optional<WindowPosition> windowedAt;
+    // Set when the monitors change under a window, until it is seen wholly on them or moved.
+    bool strandCheck = false;
 };
 
 }  // namespace tolvar

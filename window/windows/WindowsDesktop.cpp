@@ -1,0 +1,123 @@
+#include "window/windows/WindowsDesktop.h"
+
+#include <allegro5/allegro_windows.h>
+#include <windows.h>
+
+#include <algorithm>
+
+namespace tolvar {
+
+namespace {
+
+struct Found {
+    std::vector<std::pair<std::wstring, MonitorRect>> monitors;
+};
+
+BOOL CALLBACK addMonitor(HMONITOR handle, HDC, LPRECT, LPARAM data) {
+    MONITORINFOEXW info{};
+    info.cbSize = sizeof(info);
+    if (GetMonitorInfoW(handle, &info)) {
+        MonitorRect rect{};
+        rect.x1 = info.rcMonitor.left;
+        rect.y1 = info.rcMonitor.top;
+        rect.x2 = info.rcMonitor.right;
+        rect.y2 = info.rcMonitor.bottom;
+        reinterpret_cast<Found*>(data)->monitors.emplace_back(info.szDevice, rect);
+    }
+    return TRUE;
+}
+
+bool onWindowMessage(ALLEGRO_DISPLAY*, UINT message, WPARAM, LPARAM, LRESULT*, void* desktop) {
+    static_cast<WindowsDesktop*>(desktop)->onMessage(message);
+    return false;  // the library handles every message as before
+}
+
+}  // namespace
+
+std::unique_ptr<Desktop> makeDesktop() { return std::make_unique<WindowsDesktop>(); }
+
+WindowsDesktop::WindowsDesktop() = default;
+// The library drops the window's callbacks with the display, which Window destroys first.
+WindowsDesktop::~WindowsDesktop() = default;
+
+bool WindowsDesktop::open() {
+    readMonitors();
+    return !current.empty();
+}
+
+unsigned long WindowsDesktop::idOf(const std::wstring& deviceName) {
+    const auto known = std::find(deviceNames.begin(), deviceNames.end(), deviceName);
+    if (known != deviceNames.end()) {
+        return static_cast<unsigned long>(known - deviceNames.begin()) + 1;
+    }
+    deviceNames.push_back(deviceName);
+    return static_cast<unsigned long>(deviceNames.size());
+}
+
+void WindowsDesktop::readMonitors() {
+    Found found;
+    EnumDisplayMonitors(nullptr, nullptr, addMonitor, reinterpret_cast<LPARAM>(&found));
+    current.clear();
+    for (const auto& [name, rect] : found.monitors) {
+        DesktopMonitor monitor;
+        monitor.id = idOf(name);
+        monitor.rect = rect;
+        current.push_back(monitor);
+    }
+}
+
+void WindowsDesktop::track(ALLEGRO_DISPLAY* display) {
+    window = al_get_win_window_handle(display);
+    al_win_add_window_callback(display, onWindowMessage, this);
+    readWindowPlace();
+}
+
+void WindowsDesktop::onMessage(unsigned message) {
+    switch (message) {
+        case WM_DISPLAYCHANGE:
+        case WM_SETTINGCHANGE:  // a work area or monitor arrangement changed
+            monitorsChanged.store(true, std::memory_order_release);
+            windowChanged.store(true, std::memory_order_release);
+            break;
+        case WM_MOVE:
+        case WM_SIZE:
+        case WM_WINDOWPOSCHANGED:
+            windowChanged.store(true, std::memory_order_release);
+            break;
+        default:
+            break;
+    }
+}
+
+void WindowsDesktop::readWindowPlace() {
+    POINT corner{0, 0};
+    if (window && ClientToScreen(static_cast<HWND>(window), &corner)) {
+        x = corner.x;
+        y = corner.y;
+        positionKnown = true;
+    }
+}
+
+Desktop::Changes WindowsDesktop::poll() {
+    Changes changes;
+    changes.monitors = monitorsChanged.exchange(false, std::memory_order_acq_rel);
+    changes.window = windowChanged.exchange(false, std::memory_order_acq_rel);
+    if (changes.monitors) {
+        readMonitors();
+    }
+    if (changes.window) {
+        readWindowPlace();
+    }
+    return changes;
+}
+
+bool WindowsDesktop::windowPosition(int& outX, int& outY) const {
+    if (!positionKnown) {
+        return false;
+    }
+    outX = x;
+    outY = y;
+    return true;
+}
+
+}  // namespace tolvar
