@@ -156,6 +156,8 @@ def library_cannot_start(t):
     no_display.pop("DISPLAY")
     for label, env in [("DISPLAY unset", no_display),
                        ("DISPLAY without a server", t.x.env(DISPLAY=f":{_unused_display()}"))]:
+        if t.left_out(label):
+            continue
         with t.row(label):
             app = t.run(env=env)
             _check_fails_fast(app)
@@ -244,6 +246,8 @@ def font_not_a_file(t):
             ("a device", "/dev/null", None),
             ("unreadable", "DejaVuSans.ttf", lambda path: os.chmod(path, 0))]
     for label, path, make in rows:
+        if t.left_out(label):
+            continue
         with t.row(label):
             app = t.app({"Style.mainFont": path})
             if make:

@@ -143,9 +143,12 @@ class App:
         self.stderr_path = os.path.join(self.dir, "stderr.txt")
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
             self.started = time.monotonic()
-            self.proc = spawn(self.argv_prefix + [self.t.exe], cwd=self.dir,
-                              env=self.env if self.env is not None else self.t.x.env(),
-                              stdout=out, stderr=err)
+            env = self.env if self.env is not None else self.t.x.env()
+            argv = [self.t.exe]
+            if self.t.wine:
+                env, argv = self.t.wine.env(env), self.t.wine.argv(self.t.exe)
+            self.proc = spawn(self.argv_prefix + argv, cwd=self.dir, env=env, stdout=out,
+                              stderr=err)
         self.t.apps.append(self)
         return self
 
@@ -406,10 +409,12 @@ class Context:
     """What one case works with: the X server, the program, a scratch directory, and
     the screenshots and programs to keep for the report when it fails."""
 
-    def __init__(self, x, exe, scratch, name, allegro="5.2.11"):
+    def __init__(self, x, exe, scratch, name, allegro="5.2.11", wine=None):
         self.x = x
         self.exe = exe
         self.name = name
+        # The Windows build runs through Wine (tests/e2e/wine.py); None runs exe itself.
+        self.wine = wine
         # The Allegro the program was built with; some library faults depend on it.
         self.allegro_text = allegro
         self.allegro_version = tuple(int(v) for v in allegro.split(".")[:3])
@@ -438,6 +443,14 @@ class Context:
         """Records a row left out because this window manager does otherwise by its own
         documented policy; the report names the row and the reason."""
         self.notes.append(f"[{label}] left out under {self.x.wm_name}: {why}")
+
+    def left_out(self, label):
+        """Why the row `label` of this case cannot run on the platform under test (the
+        report names the row and the reason), or None when it can."""
+        why = self.wine and self.wine.cannot_show(self.name.partition(".")[2], label)
+        if why:
+            self.notes.append(f"[{label}] skipped under Wine: {why}")
+        return why
 
     def next_id(self):
         self._ids += 1
