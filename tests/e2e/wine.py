@@ -47,7 +47,7 @@ class Wine:
             raise XError(f"unknown driver {driver!r}; known: {', '.join(DRIVERS)}")
         self.prefix = os.path.abspath(prefix)
         self.driver = driver
-        self.display = None
+        self.xserver = None
 
     def env(self, base):
         env = dict(base)
@@ -63,14 +63,13 @@ class Wine:
         copy of the program the run uses."""
         if not os.path.isfile(WINE64):
             raise XError(f"{WINE64} is missing (scripts/deps.sh wine)")
-        self.display = x
+        self.xserver = x
         if not os.path.isfile(os.path.join(self.prefix, "system.reg")):
             start = time.monotonic()
             os.makedirs(self.prefix, exist_ok=True)
             subprocess.run([WINE64, "wineboot", "-u"], env=self.env(x.env()),
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=180,
                            check=True)
-            self._wait_server()
             print(f"e2e: made the Wine prefix {self.prefix} in {time.monotonic() - start:.1f} s",
                   flush=True)
         cfg = os.path.join(os.path.dirname(exe), "allegro5.cfg")
@@ -80,14 +79,10 @@ class Wine:
         elif os.path.exists(cfg):
             os.remove(cfg)
 
-    def _wait_server(self):
-        subprocess.run([WINESERVER, "-w"], env=self.env(self.display.env()), timeout=60,
-                       check=False)
-
     def stop(self):
         """Ends the prefix's server and its desktop process, which belong to this X server."""
-        if self.display is not None:
-            subprocess.run([WINESERVER, "-k"], env=self.env(self.display.env()),
+        if self.xserver is not None:
+            subprocess.run([WINESERVER, "-k"], env=self.env(self.xserver.env()),
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30,
                            check=False)
 
