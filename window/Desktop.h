@@ -42,6 +42,15 @@ class Desktop {
 
     // The tracked window's client-area corner in desktop pixels; false until it is known.
     virtual bool windowPosition(int& x, int& y) const = 0;
+
+    // True when the library takes a new window's position relative to the corner of the
+    // adapter it is created on; false when it takes desktop coordinates.
+    virtual bool placesFromAdapterCorner() const = 0;
+
+    // Called after the library made the display a full-screen window: makes it cover exactly
+    // `monitor` where the library sized it from a stale monitor list. A window manager that
+    // covers the monitor by itself needs nothing.
+    virtual void coverMonitor(ALLEGRO_DISPLAY* display, const MonitorRect& monitor) = 0;
 };
 
 // The implementation of the platform this library is built for (one file per platform).

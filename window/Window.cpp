@@ -94,16 +94,19 @@ int Window::init() {
     al_set_new_display_adapter(createdOn);
 
     // On X11 the adapter alone does not place the window: the window manager would put it
-    // wherever it likes. The library takes the position relative to the adapter's corner.
+    // wherever it likes. The library takes the position relative to the adapter's corner
+    // there, and in desktop coordinates on Windows.
     const int displayW = zoom * screenW;
     const int displayH = zoom * screenH;
     const auto known = [&atStart](int i) {
         return i >= 0 && static_cast<std::size_t>(i) < atStart.size();
     };
     if (known(monitor) && known(createdOn)) {
+        const MonitorRect origin = desktop->placesFromAdapterCorner()
+                                       ? atStart[static_cast<std::size_t>(createdOn)]
+                                       : MonitorRect{};
         const WindowPosition at =
-            centredFrom(atStart[static_cast<std::size_t>(createdOn)],
-                        atStart[static_cast<std::size_t>(monitor)], displayW, displayH);
+            centredFrom(origin, atStart[static_cast<std::size_t>(monitor)], displayW, displayH);
         al_set_new_window_position(at.x, at.y);
     }
 
@@ -166,6 +169,9 @@ void Window::pollEvents() {
     if (fullscreen && (changed.monitors || changed.window)) {
         monitor = currentMonitor();
         computeLayout();
+        if (changed.monitors) {
+            desktop->coverMonitor(display, monitorRect(monitor));
+        }
     }
     // A window whose monitor went away may be left mostly off the desktop; the window system
     // may move it by itself first, so it is checked until it is seen wholly on the monitors.
@@ -275,6 +281,7 @@ void Window::toggleFullscreen() {
         windowedAt = monitors.empty() ? WindowPosition{x, y} : inside;
         al_set_display_flag(display, ALLEGRO_WINDOWED, false);
         al_set_display_flag(display, ALLEGRO_FULLSCREEN_WINDOW, true);
+        desktop->coverMonitor(display, monitorRect(monitor));
         fullscreen = true;
     }
 }

@@ -43,9 +43,15 @@ def check(cond, message):
         raise Failure(message)
 
 
+# Every wait's deadline is multiplied by this: a program under Wine (tests/e2e/wine.py) takes
+# seconds where the native one takes a frame.
+DEADLINE_SCALE = 1.0
+
+
 def wait_for(what, probe, ok=bool, timeout=10.0, interval=0.05, alive=None):
     """Polls probe() until ok(value) holds and returns that value; fails after timeout.
     alive() is called on every round so a dead program fails the wait at once."""
+    timeout *= DEADLINE_SCALE
     deadline = time.monotonic() + timeout
     while True:
         if alive:
@@ -155,7 +161,9 @@ class App:
     @property
     def output(self):
         with open(self.stdout_path, "rb") as f:
-            return f.read().decode(errors="replace")
+            text = f.read().decode(errors="replace")
+        # A Windows program's standard output is in text mode: its lines end in CR LF.
+        return self.t.wine.text(text) if self.t.wine else text
 
     @property
     def errors(self):
@@ -269,8 +277,11 @@ class App:
         """Moves the window so that its client area's top-left corner is at (x, y), and
         returns the client rectangle once the window manager has placed it."""
         # A program's move places the frame (win_gravity NorthWest); the client sits inside
-        # it by the frame extents.
+        # it by the frame extents. With static gravity (Wine's windows) it places the client.
         left, _right, top, _bottom = self.frame_extents()
+        hints = self.t.x.run("xprop", "-id", self.wid, "WM_NORMAL_HINTS", check=False)
+        if "gravity: Static" in hints:
+            left, top = 0, 0
         self.t.x.run("xdotool", "windowmove", self.wid, str(x - left), str(y - top))
         return wait_for(f"the window's client area at ({x}, {y})", self.geometry,
                         lambda g: (g.x, g.y) == (x, y), timeout=5, alive=self.alive)
@@ -283,12 +294,13 @@ class App:
     def keyup(self, *keys):
         self.t.x.run("xdotool", "keyup", *keys)
 
-    def press(self, *keys, hold=KEY_HOLD):
+    def press(self, *keys, hold=None):
         """Presses the keys in order, holds them, and releases them in reverse order.
         xdotool names: alt (left Alt), Return, Escape, space, 1..4."""
         wait_for("the window to hold the focus", self.focused, timeout=5, alive=self.alive)
         self.keydown(*keys)
-        time.sleep(hold)
+        # A slow program's frames are as slow as its waits: held longer, a press is seen.
+        time.sleep((KEY_HOLD if hold is None else hold) * DEADLINE_SCALE)
         self.keyup(*reversed(keys))
 
     def end_with(self, key, timeout=10.0):

@@ -12,12 +12,16 @@ import shutil
 import subprocess
 import time
 
+import harness
 from harness import LOG_END, LOG_START, case, check, check_log
 from xserver import XError
 
 WINE64 = "/usr/lib/wine/wine64"
 WINESERVER = "/usr/lib/wine/wineserver64"
 DRIVERS = ("d3d", "opengl")
+# Direct3D under Wine takes 1.4-3.6 s to its first frame on an idle machine, and seconds more
+# on a busy one; the waits are polls, so a longer deadline costs nothing when all is well.
+DEADLINE_SCALE = 3.0
 
 # Cases that cannot run under Wine, and why.
 CASES_NOT_UNDER_WINE = {
@@ -64,6 +68,7 @@ class Wine:
         if not os.path.isfile(WINE64):
             raise XError(f"{WINE64} is missing (scripts/deps.sh wine)")
         self.xserver = x
+        harness.DEADLINE_SCALE = DEADLINE_SCALE
         if not os.path.isfile(os.path.join(self.prefix, "system.reg")):
             start = time.monotonic()
             os.makedirs(self.prefix, exist_ok=True)
@@ -72,6 +77,12 @@ class Wine:
                            check=True)
             print(f"e2e: made the Wine prefix {self.prefix} in {time.monotonic() - start:.1f} s",
                   flush=True)
+        # The prefix's server and desktop stay up for the whole run: started for each program,
+        # they would add seconds to every first frame.
+        env = self.env(x.env())
+        subprocess.run([WINESERVER, "-p"], env=env, timeout=30, check=True)
+        subprocess.run([WINE64, "cmd", "/c", "exit"], env=env, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=120, check=False)
         cfg = os.path.join(os.path.dirname(exe), "allegro5.cfg")
         if self.driver == "opengl":
             with open(cfg, "w", newline="\r\n") as f:
@@ -85,6 +96,11 @@ class Wine:
             subprocess.run([WINESERVER, "-k"], env=self.env(self.xserver.env()),
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30,
                            check=False)
+
+    @staticmethod
+    def text(output):
+        """A Windows program's text output with Unix line ends."""
+        return output.replace("\r\n", "\n")
 
     def describe(self):
         return f"under Wine, {self.driver} driver, prefix {self.prefix}"

@@ -27,6 +27,13 @@ BOOL CALLBACK addMonitor(HMONITOR handle, HDC, LPRECT, LPARAM data) {
     return TRUE;
 }
 
+bool sameMonitors(const std::vector<DesktopMonitor>& a, const std::vector<DesktopMonitor>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& m, const auto& n) {
+        return m.id == n.id && m.rect.x1 == n.rect.x1 && m.rect.y1 == n.rect.y1 &&
+               m.rect.x2 == n.rect.x2 && m.rect.y2 == n.rect.y2;
+    });
+}
+
 bool onWindowMessage(ALLEGRO_DISPLAY*, UINT message, WPARAM, LPARAM, LRESULT*, void* desktop) {
     static_cast<WindowsDesktop*>(desktop)->onMessage(message);
     return false;  // the library handles every message as before
@@ -98,12 +105,35 @@ void WindowsDesktop::readWindowPlace() {
     }
 }
 
+void WindowsDesktop::coverMonitor(ALLEGRO_DISPLAY* display, const MonitorRect& monitor) {
+    const int w = monitor.x2 - monitor.x1;
+    const int h = monitor.y2 - monitor.y1;
+    int atX = 0;
+    int atY = 0;
+    al_get_window_position(display, &atX, &atY);
+    if (w <= 0 || h <= 0 ||
+        (atX == monitor.x1 && atY == monitor.y1 && al_get_display_width(display) == w &&
+         al_get_display_height(display) == h)) {
+        return;
+    }
+    // The library's own resize refuses a full-screen window any size but the stale one; the
+    // window is resized directly and the library then takes the new size as after a drag.
+    SetWindowPos(static_cast<HWND>(window), HWND_TOP, monitor.x1, monitor.y1, w, h,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    al_acknowledge_resize(display);
+}
+
 Desktop::Changes WindowsDesktop::poll() {
     Changes changes;
     changes.monitors = monitorsChanged.exchange(false, std::memory_order_acq_rel);
     changes.window = windowChanged.exchange(false, std::memory_order_acq_rel);
-    if (changes.monitors) {
+    // Wine 8 does not always pass a monitor's new mode on as WM_DISPLAYCHANGE; a window that
+    // moved may stand on such a monitor, so the list is read again then too (a local call, and
+    // only after a move).
+    if (changes.monitors || changes.window) {
+        const std::vector<DesktopMonitor> before = current;
         readMonitors();
+        changes.monitors = changes.monitors || !sameMonitors(before, current);
     }
     if (changes.window) {
         readWindowPlace();

@@ -26,6 +26,10 @@ class WindowsDesktop final : public Desktop {
     // In the system's order; ids stand for the monitors' device names (\\.\DISPLAY1).
     const std::vector<DesktopMonitor>& monitors() const override { return current; }
     bool windowPosition(int& x, int& y) const override;
+    bool placesFromAdapterCorner() const override { return false; }
+    // Allegro sizes a full-screen window from EnumDisplaySettings, which keeps a monitor's
+    // old size after it is switched off and on again (5.2.11 under Wine 8).
+    void coverMonitor(ALLEGRO_DISPLAY* display, const MonitorRect& monitor) override;
 
     // Called on the window's thread for each of its messages (public for the C callback).
     void onMessage(unsigned message);
