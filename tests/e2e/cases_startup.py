@@ -3,6 +3,7 @@ cannot work ending cleanly."""
 
 import os
 
+import harness
 from harness import (LOG_END, LOG_ERROR, LOG_START, MONITOR_RECTS, WindowWatch, case,
                      check, check_log, inside)
 
@@ -37,7 +38,8 @@ def lifecycle_log(t):
 def _check_fails_fast(app):
     rc = app.wait_exit(timeout=20)
     check(rc == 1, f"exit status {rc}, want 1; log:\n{app.output}")
-    check(app.elapsed < FAIL_FAST, f"took {app.elapsed:.1f} s to fail")
+    limit = FAIL_FAST * harness.DEADLINE_SCALE  # Wine alone takes seconds to start a program
+    check(app.elapsed < limit, f"took {app.elapsed:.1f} s to fail (limit {limit:g} s)")
 
 
 def _check_refused_before_window(t, app, named):
