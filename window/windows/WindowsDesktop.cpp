@@ -108,12 +108,10 @@ void WindowsDesktop::readWindowPlace() {
 void WindowsDesktop::coverMonitor(ALLEGRO_DISPLAY* display, const MonitorRect& monitor) {
     const int w = monitor.x2 - monitor.x1;
     const int h = monitor.y2 - monitor.y1;
-    int atX = 0;
-    int atY = 0;
-    al_get_window_position(display, &atX, &atY);
+    // Only a size the library got wrong is corrected: its own switch has placed the window,
+    // and a second resize of the device while it settles is not one it expects.
     if (w <= 0 || h <= 0 ||
-        (atX == monitor.x1 && atY == monitor.y1 && al_get_display_width(display) == w &&
-         al_get_display_height(display) == h)) {
+        (al_get_display_width(display) == w && al_get_display_height(display) == h)) {
         return;
     }
     // The library's own resize refuses a full-screen window any size but the stale one; the
