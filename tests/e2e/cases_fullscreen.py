@@ -151,6 +151,8 @@ def window_back_where_it_stood(t):
             placed = app.move(*corner)
             app.press("alt", "Return")
             app.wait_fullscreen(monitor)
+            _, _, _, scale, offset = WORKED[0] if monitor == 0 else WORKED[3]
+            _check_fullscreen_image(app, monitor, 320, 240, scale, offset)
             app.press("alt", "Return")
             app.wait_windowed(640, 480)
             # The library may put it back a moment after the mode switch.
