@@ -45,6 +45,15 @@ class Desktop {
 
     // Destroys the game's display; a platform whose window system faults there overrides it.
     virtual void destroyDisplay(ALLEGRO_DISPLAY* display) { al_destroy_display(display); }
+
+    // True when the library takes a new window's position relative to the corner of the
+    // adapter it is created on; false when it takes desktop coordinates.
+    virtual bool placesFromAdapterCorner() const = 0;
+
+    // Called after the library made the display a full-screen window: makes it cover exactly
+    // `monitor` where the library sized it from a stale monitor list. A window manager that
+    // covers the monitor by itself needs nothing.
+    virtual void coverMonitor(ALLEGRO_DISPLAY* display, const MonitorRect& monitor) = 0;
 };
 
 // The implementation of the platform this library is built for (one file per platform).

@@ -47,6 +47,39 @@ WindowPosition keptInside(const MonitorRect& monitor, int x, int y, int windowW,
             std::max(monitor.y1, std::min(y, monitor.y2 - windowH))};
 }
 
+namespace {
+
+long long overlap(const MonitorRect& m, int x, int y, int w, int h) {
+    const long long across = std::min(m.x2, x + w) - std::max(m.x1, x);
+    const long long down = std::min(m.y2, y + h) - std::max(m.y1, y);
+    return across > 0 && down > 0 ? across * down : 0;
+}
+
+}  // namespace
+
+std::optional<WindowPosition> ontoMonitors(const std::vector<MonitorRect>& monitors, int x, int y,
+                                           int windowW, int windowH) {
+    if (monitors.empty()) {
+        return std::nullopt;
+    }
+    // Monitors do not overlap, so the window is wholly shown when their shares add up to it.
+    long long shown = 0;
+    std::size_t most = 0;
+    long long mostShown = 0;
+    for (std::size_t i = 0; i < monitors.size(); ++i) {
+        const long long share = overlap(monitors[i], x, y, windowW, windowH);
+        shown += share;
+        if (share > mostShown) {
+            most = i;
+            mostShown = share;
+        }
+    }
+    if (shown >= static_cast<long long>(windowW) * windowH) {
+        return std::nullopt;
+    }
+    return keptInside(monitors[most], x, y, windowW, windowH);
+}
+
 int maxDisplaySide(int driverMaxSurface) {
     return driverMaxSurface > 0 ? std::min(kMaxWindowSide, driverMaxSurface) : kMaxWindowSide;
 }

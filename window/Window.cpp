@@ -112,16 +112,19 @@ int Window::init() {
     al_set_new_display_adapter(createdOn);
 
     // On X11 the adapter alone does not place the window: the window manager would put it
-    // wherever it likes. The library takes the position relative to the adapter's corner.
+    // wherever it likes. The library takes the position relative to the adapter's corner
+    // there, and in desktop coordinates on Windows.
     const int displayW = zoom * screenW;
     const int displayH = zoom * screenH;
     const auto known = [&atStart](int i) {
         return i >= 0 && static_cast<std::size_t>(i) < atStart.size();
     };
     if (known(monitor) && known(createdOn)) {
+        const MonitorRect origin = desktop->placesFromAdapterCorner()
+                                       ? atStart[static_cast<std::size_t>(createdOn)]
+                                       : MonitorRect{};
         const WindowPosition at =
-            centredFrom(atStart[static_cast<std::size_t>(createdOn)],
-                        atStart[static_cast<std::size_t>(monitor)], displayW, displayH);
+            centredFrom(origin, atStart[static_cast<std::size_t>(monitor)], displayW, displayH);
         al_set_new_window_position(at.x, at.y);
     }
 
@@ -184,9 +187,20 @@ void Window::pollEvents() {
     if (fullscreen && (changed.monitors || changed.window)) {
         monitor = currentMonitor();
         computeLayout();
+        if (changed.monitors) {
+            desktop->coverMonitor(display, monitorRect(monitor));
+        }
         if (changed.monitors || fitCheckAt >= 0.0) {
             fitCheckAt = al_get_time() + kFitSettleSeconds;
         }
+    }
+    // A window whose monitor went away may be left mostly off the desktop; the window system
+    // may move it by itself first, so it is checked until it is seen wholly on the monitors.
+    if (changed.monitors) {
+        strandCheck = true;
+    }
+    if (!fullscreen && strandCheck && (changed.monitors || changed.window)) {
+        bringOntoMonitors();
     }
 
     ALLEGRO_EVENT event;
@@ -244,6 +258,20 @@ void Window::windowPosition(int& x, int& y) const {
     }
 }
 
+void Window::bringOntoMonitors() {
+    int x = 0;
+    int y = 0;
+    windowPosition(x, y);
+    const std::optional<WindowPosition> onto =
+        ontoMonitors(monitors, x, y, al_get_display_width(display), al_get_display_height(display));
+    if (!onto) {
+        strandCheck = false;
+    } else if (onto->x != x || onto->y != y) {
+        al_set_window_position(display, onto->x, onto->y);
+        strandCheck = false;
+    }
+}
+
 int Window::currentMonitor() const {
     int x = 0;
     int y = 0;
@@ -294,6 +322,13 @@ void Window::toggleFullscreen() {
         // The window manager restores the size from before full-screen, and a resize asked
         // while full-screen is dropped: ask again so a zoom chosen meanwhile shows now.
         al_resize_display(display, screenW * zoom, screenH * zoom);
+        // Back where it stood, unless its monitor went away meanwhile.
+        if (windowedAt) {
+            const std::optional<WindowPosition> onto = ontoMonitors(
+                monitors, windowedAt->x, windowedAt->y, screenW * zoom, screenH * zoom);
+            const WindowPosition back = onto ? *onto : *windowedAt;
+            al_set_window_position(display, back.x, back.y);
+        }
     } else {
         // A window manager covers the monitor it judges the window to stand on, by rules of its
         // own for a window across two monitors; a window wholly on the monitor the layout was
@@ -307,8 +342,10 @@ void Window::toggleFullscreen() {
         if (!monitors.empty() && (inside.x != x || inside.y != y)) {
             al_set_window_position(display, inside.x, inside.y);
         }
+        windowedAt = monitors.empty() ? WindowPosition{x, y} : inside;
         al_set_display_flag(display, ALLEGRO_WINDOWED, false);
         al_set_display_flag(display, ALLEGRO_FULLSCREEN_WINDOW, true);
+        desktop->coverMonitor(display, monitorRect(monitor));
         fullscreen = true;
     }
 }

@@ -154,3 +154,23 @@ def fullscreen_follows_moved_window(t):
             check(inside(geo, MONITOR_RECTS[target]),
                   f"window {tuple(geo)} not back on monitor {target}")
             check(app.quit() == 0, f"exit status {app.rc}")
+
+
+@case("fullscreen")
+def window_back_where_it_stood(t):
+    """Leaving full-screen puts the window back where the player left it, not centred."""
+    for monitor, corner in ((0, (150, 120)), (1, (2000, 250))):
+        with t.row(f"monitor {monitor} at {corner}"):
+            app = t.run(_settings(monitor, 320, 240, 2), font="bitmap")
+            app.window()
+            placed = app.move(*corner)
+            app.press("alt", "Return")
+            app.wait_fullscreen(monitor)
+            _, _, _, scale, offset = WORKED[0] if monitor == 0 else WORKED[3]
+            _check_fullscreen_image(app, monitor, 320, 240, scale, offset)
+            app.press("alt", "Return")
+            app.wait_windowed(640, 480)
+            # The library may put it back a moment after the mode switch.
+            wait_for(f"the window back at {tuple(placed)}", app.mode,
+                     lambda m: not m[0] and m[1] == placed, timeout=5, alive=app.alive)
+            check(app.quit() == 0, f"exit status {app.rc}")

@@ -171,6 +171,23 @@ def monitor_plugged_in(t):
 
 
 @case("monitors")
+def monitor_back_with_another_mode(t):
+    """Monitor 1 switched off and on again with another mode while the game runs: the
+    window moved onto it names it, and Alt+Enter covers it at its new size, not the one the
+    library read at start."""
+    with _restored_monitors(t):
+        app = t.run({"Screen.monitor": "0"}, font="bitmap")
+        app.window()
+        _off(t, "DUMMY1")
+        back = _xrandr(t, "--output", "DUMMY1", "--mode", "1920x1080", "--right-of", "DUMMY0",
+                       want=[Rect(0, 0, 1920, 1080), Rect(1920, 0, 1920, 1080)])
+        app.move(2100, 100)
+        check(_windowed_overlay(app, back) == 1, "the overlay does not name monitor 1")
+        _fullscreen_on(app, back, 1)
+        check(app.quit() == 0, f"exit status {app.rc}")
+
+
+@case("monitors")
 def monitors_moved_and_resized(t):
     """Monitor 0 gets a smaller mode and monitor 1 moves beside it: the overlay and the
     full-screen layout use the new rectangles on both."""

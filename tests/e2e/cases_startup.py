@@ -3,6 +3,7 @@ cannot work ending cleanly."""
 
 import os
 
+import harness
 from harness import (LOG_END, LOG_ERROR, LOG_START, MONITOR_RECTS, WindowWatch, case,
                      check, check_log, inside)
 from xserver import XServer
@@ -38,7 +39,8 @@ def lifecycle_log(t):
 def _check_fails_fast(app):
     rc = app.wait_exit(timeout=20)
     check(rc == 1, f"exit status {rc}, want 1; log:\n{app.output}")
-    check(app.elapsed < FAIL_FAST, f"took {app.elapsed:.1f} s to fail")
+    limit = FAIL_FAST * harness.DEADLINE_SCALE  # Wine alone takes seconds to start a program
+    check(app.elapsed < limit, f"took {app.elapsed:.1f} s to fail (limit {limit:g} s)")
 
 
 def _check_refused_before_window(t, app, named):
@@ -185,6 +187,8 @@ def library_cannot_start(t):
     no_display.pop("DISPLAY")
     for label, env in [("DISPLAY unset", no_display),
                        ("DISPLAY without a server", t.x.env(DISPLAY=f":{_unused_display()}"))]:
+        if t.left_out(label):
+            continue
         with t.row(label):
             app = t.run(env=env)
             _check_fails_fast(app)
@@ -273,6 +277,8 @@ def font_not_a_file(t):
             ("a device", "/dev/null", None),
             ("unreadable", "DejaVuSans.ttf", lambda path: os.chmod(path, 0))]
     for label, path, make in rows:
+        if t.left_out(label):
+            continue
         with t.row(label):
             app = t.app({"Style.mainFont": path})
             if make:

@@ -42,9 +42,15 @@ def check(cond, message):
         raise Failure(message)
 
 
+# Every wait's deadline is multiplied by this: a program under Wine (tests/e2e/wine.py) takes
+# seconds where the native one takes a frame.
+DEADLINE_SCALE = 1.0
+
+
 def wait_for(what, probe, ok=bool, timeout=10.0, interval=0.05, alive=None):
     """Polls probe() until ok(value) holds and returns that value; fails after timeout.
     alive() is called on every round so a dead program fails the wait at once."""
+    timeout *= DEADLINE_SCALE
     deadline = time.monotonic() + timeout
     while True:
         if alive:
@@ -142,16 +148,21 @@ class App:
         self.stderr_path = os.path.join(self.dir, "stderr.txt")
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
             self.started = time.monotonic()
-            self.proc = spawn(self.argv_prefix + [self.t.exe], cwd=self.dir,
-                              env=self.env if self.env is not None else self.t.x.env(),
-                              stdout=out, stderr=err)
+            env = self.env if self.env is not None else self.t.x.env()
+            argv = [self.t.exe]
+            if self.t.wine:
+                env, argv = self.t.wine.env(env), self.t.wine.argv(self.t.exe)
+            self.proc = spawn(self.argv_prefix + argv, cwd=self.dir, env=env, stdout=out,
+                              stderr=err)
         self.t.apps.append(self)
         return self
 
     @property
     def output(self):
         with open(self.stdout_path, "rb") as f:
-            return f.read().decode(errors="replace")
+            text = f.read().decode(errors="replace")
+        # A Windows program's standard output is in text mode: its lines end in CR LF.
+        return self.t.wine.text(text) if self.t.wine else text
 
     @property
     def errors(self):
@@ -265,8 +276,11 @@ class App:
         """Moves the window so that its client area's top-left corner is at (x, y), and
         returns the client rectangle once the window manager has placed it."""
         # A program's move places the frame (win_gravity NorthWest); the client sits inside
-        # it by the frame extents.
+        # it by the frame extents. With static gravity (Wine's windows) it places the client.
         left, _right, top, _bottom = self.frame_extents()
+        hints = self.t.x.run("xprop", "-id", self.wid, "WM_NORMAL_HINTS", check=False)
+        if "gravity: Static" in hints:
+            left, top = 0, 0
         self.t.x.move_window(self.wid, x - left, y - top)
         return wait_for(f"the window's client area at ({x}, {y})", self.geometry,
                         lambda g: (g.x, g.y) == (x, y), timeout=5, alive=self.alive)
@@ -279,12 +293,13 @@ class App:
     def keyup(self, *keys):
         self.t.x.run("xdotool", "keyup", *keys)
 
-    def press(self, *keys, hold=KEY_HOLD):
+    def press(self, *keys, hold=None):
         """Presses the keys in order, holds them, and releases them in reverse order.
         xdotool names: alt (left Alt), Return, Escape, space, 1..4."""
         wait_for("the window to hold the focus", self.focused, timeout=5, alive=self.alive)
         self.keydown(*keys)
-        time.sleep(hold)
+        # A slow program's frames are as slow as its waits: held longer, a press is seen.
+        time.sleep((KEY_HOLD if hold is None else hold) * DEADLINE_SCALE)
         self.keyup(*reversed(keys))
 
     def end_with(self, key, timeout=10.0):
@@ -405,10 +420,12 @@ class Context:
     """What one case works with: the X server, the program, a scratch directory, and
     the screenshots and programs to keep for the report when it fails."""
 
-    def __init__(self, x, exe, scratch, name, allegro="5.2.11"):
+    def __init__(self, x, exe, scratch, name, allegro="5.2.11", wine=None):
         self.x = x
         self.exe = exe
         self.name = name
+        # The Windows build runs through Wine (tests/e2e/wine.py); None runs exe itself.
+        self.wine = wine
         # The Allegro the program was built with; some library faults depend on it.
         self.allegro_text = allegro
         self.allegro_version = tuple(int(v) for v in allegro.split(".")[:3])
@@ -445,6 +462,14 @@ class Context:
         if why:
             self.notes.append(f"[{label}] left out under {self.x.wm_name}: {why}")
         return bool(why)
+
+    def left_out(self, label):
+        """Why the row `label` of this case cannot run on the platform under test (the
+        report names the row and the reason), or None when it can."""
+        why = self.wine and self.wine.cannot_show(self.name.partition(".")[2], label)
+        if why:
+            self.notes.append(f"[{label}] skipped under Wine: {why}")
+        return why
 
     def next_id(self):
         self._ids += 1

@@ -10,6 +10,8 @@
     tests/e2e/run.py --exe build/examples/drift/drift --group example
                                                            the example game's cases
     tests/e2e/run.py --exe build/tolvar --readme-shots docs
+    tests/e2e/run.py --exe tolvar.exe --wine --driver opengl --group fullscreen
+                                                           the Windows build under Wine
 
 One X server serves every case of a run. A failed case leaves its screenshots and
 the program's config, stdout and stderr in <results>/<group>/<case>/.
@@ -56,12 +58,16 @@ def select(groups, pattern, listing=False, skip=()):
     return chosen
 
 
-def run_cases(x, exe, chosen, results, scratch, allegro):
+def run_cases(x, exe, chosen, results, scratch, allegro, wine=None):
     failed = []
     for group, name, fn in chosen:
         dest = os.path.join(results, group, name)
         shutil.rmtree(dest, ignore_errors=True)
-        t = Context(x, exe, scratch, f"{group}.{name}", allegro)
+        why = wine and wine.cannot_show(name)
+        if why:
+            print(f"skip {group}/{name}: {why}", flush=True)
+            continue
+        t = Context(x, exe, scratch, f"{group}.{name}", allegro, wine)
         start = time.monotonic()
         error = None
         try:
@@ -110,7 +116,17 @@ def main():
                          f"to run the cases under (default: {DEFAULT_WM})")
     ap.add_argument("--list", action="store_true", help="list the groups and cases, run nothing")
     ap.add_argument("--readme-shots", metavar="DIR", help="take the README screenshots into DIR")
+    ap.add_argument("--wine", action="store_true",
+                    help="--exe is the Windows build: run it through wine64")
+    ap.add_argument("--driver", choices=("d3d", "opengl"), default="d3d",
+                    help="with --wine, the graphics driver (default: d3d, Allegro's default)")
+    ap.add_argument("--wine-prefix", metavar="DIR",
+                    help="with --wine, the Wine prefix to make once and reuse (default: one "
+                         "for this run only)")
     args = ap.parse_args()
+    wine = None
+    if args.wine:
+        import wine  # registers the cases only Windows has
 
     known = sorted({g for g, _, _ in cases.CASES})
     for g in args.group:
@@ -125,7 +141,7 @@ def main():
         ap.error("--exe is required")
     results = args.results or os.path.join(REPO, "build", "e2e-results", args.wm)
     exe = os.path.abspath(args.exe)
-    if not os.access(exe, os.X_OK):
+    if not (os.path.isfile(exe) if args.wine else os.access(exe, os.X_OK)):
         print(f"e2e: {exe} is not an executable; build it first (cmake --build build)")
         return 2
     if not chosen and not args.readme_shots:
@@ -138,11 +154,17 @@ def main():
     # Run a copy, so a rebuild while the suite runs cannot swap the program between cases.
     exe = shutil.copy2(exe, os.path.join(scratch, os.path.basename(exe)))
     x = session(args.wm)
+    runner = None
+    if args.wine:
+        runner = wine.Wine(args.wine_prefix or os.path.join(scratch, "wine-prefix"), args.driver)
     start = time.monotonic()
     try:
         x.start()
         print(f"e2e: X server {x.display}, {x.wm_name}, monitors {x.monitors_from_xrandr()}",
               flush=True)
+        if runner:
+            runner.prepare(x, exe)
+            print(f"e2e: {runner.describe()}", flush=True)
         if args.readme_shots:
             import readme_shots
             t = Context(x, exe, scratch, "readme-shots")
@@ -152,7 +174,8 @@ def main():
             finally:
                 t.cleanup()
             return 0
-        failed = run_cases(x, exe, chosen, os.path.abspath(results), scratch, args.allegro)
+        failed = run_cases(x, exe, chosen, os.path.abspath(results), scratch, args.allegro,
+                           runner)
     except XError as e:
         print(f"e2e: cannot run: {e}")
         return 2
@@ -160,6 +183,8 @@ def main():
         print(f"e2e: interrupted ({e or 'ctrl-C'}); stopping the X server")
         return 130
     finally:
+        if runner:
+            runner.stop()
         x.stop()
         shutil.rmtree(scratch, ignore_errors=True)
     took = time.monotonic() - start

@@ -1,28 +1,151 @@
-#include <memory>
-#include <vector>
+#include "window/windows/WindowsDesktop.h"
 
-#include "window/Desktop.h"
+#include <allegro5/allegro_windows.h>
+#include <windows.h>
+
+#include <algorithm>
 
 namespace tolvar {
 
 namespace {
 
-// Placeholder until the Win32 tracking lands: open() fails, so the window keeps the library's
-// monitor list and its own idea of where it stands.
-class WindowsDesktop final : public Desktop {
-  public:
-    bool open() override { return false; }
-    void track(ALLEGRO_DISPLAY*) override {}
-    Changes poll() override { return {}; }
-    const std::vector<DesktopMonitor>& monitors() const override { return none; }
-    bool windowPosition(int&, int&) const override { return false; }
-
-  private:
-    std::vector<DesktopMonitor> none;
+struct Found {
+    std::vector<std::pair<std::wstring, MonitorRect>> monitors;
 };
+
+BOOL CALLBACK addMonitor(HMONITOR handle, HDC, LPRECT, LPARAM data) {
+    MONITORINFOEXW info{};
+    info.cbSize = sizeof(info);
+    if (GetMonitorInfoW(handle, &info)) {
+        MonitorRect rect{};
+        rect.x1 = info.rcMonitor.left;
+        rect.y1 = info.rcMonitor.top;
+        rect.x2 = info.rcMonitor.right;
+        rect.y2 = info.rcMonitor.bottom;
+        reinterpret_cast<Found*>(data)->monitors.emplace_back(info.szDevice, rect);
+    }
+    return TRUE;
+}
+
+bool sameMonitors(const std::vector<DesktopMonitor>& a, const std::vector<DesktopMonitor>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& m, const auto& n) {
+        return m.id == n.id && m.rect.x1 == n.rect.x1 && m.rect.y1 == n.rect.y1 &&
+               m.rect.x2 == n.rect.x2 && m.rect.y2 == n.rect.y2;
+    });
+}
+
+bool onWindowMessage(ALLEGRO_DISPLAY*, UINT message, WPARAM, LPARAM, LRESULT*, void* desktop) {
+    static_cast<WindowsDesktop*>(desktop)->onMessage(message);
+    return false;  // the library handles every message as before
+}
 
 }  // namespace
 
 std::unique_ptr<Desktop> makeDesktop() { return std::make_unique<WindowsDesktop>(); }
+
+WindowsDesktop::WindowsDesktop() = default;
+// The library drops the window's callbacks with the display, which Window destroys first.
+WindowsDesktop::~WindowsDesktop() = default;
+
+bool WindowsDesktop::open() {
+    readMonitors();
+    return !current.empty();
+}
+
+unsigned long WindowsDesktop::idOf(const std::wstring& deviceName) {
+    const auto known = std::find(deviceNames.begin(), deviceNames.end(), deviceName);
+    if (known != deviceNames.end()) {
+        return static_cast<unsigned long>(known - deviceNames.begin()) + 1;
+    }
+    deviceNames.push_back(deviceName);
+    return static_cast<unsigned long>(deviceNames.size());
+}
+
+void WindowsDesktop::readMonitors() {
+    Found found;
+    EnumDisplayMonitors(nullptr, nullptr, addMonitor, reinterpret_cast<LPARAM>(&found));
+    current.clear();
+    for (const auto& [name, rect] : found.monitors) {
+        DesktopMonitor monitor;
+        monitor.id = idOf(name);
+        monitor.rect = rect;
+        current.push_back(monitor);
+    }
+}
+
+void WindowsDesktop::track(ALLEGRO_DISPLAY* display) {
+    window = al_get_win_window_handle(display);
+    al_win_add_window_callback(display, onWindowMessage, this);
+    readWindowPlace();
+}
+
+void WindowsDesktop::onMessage(unsigned message) {
+    switch (message) {
+        case WM_DISPLAYCHANGE:
+        case WM_SETTINGCHANGE:  // a work area or monitor arrangement changed
+            monitorsChanged.store(true, std::memory_order_release);
+            windowChanged.store(true, std::memory_order_release);
+            break;
+        case WM_MOVE:
+        case WM_SIZE:
+        case WM_WINDOWPOSCHANGED:
+            windowChanged.store(true, std::memory_order_release);
+            break;
+        default:
+            break;
+    }
+}
+
+void WindowsDesktop::readWindowPlace() {
+    POINT corner{0, 0};
+    if (window && ClientToScreen(static_cast<HWND>(window), &corner)) {
+        x = corner.x;
+        y = corner.y;
+        positionKnown = true;
+    }
+}
+
+void WindowsDesktop::coverMonitor(ALLEGRO_DISPLAY* display, const MonitorRect& monitor) {
+    const int w = monitor.x2 - monitor.x1;
+    const int h = monitor.y2 - monitor.y1;
+    // Only a size the library got wrong is corrected: its own switch has placed the window,
+    // and a second resize of the device while it settles is not one it expects.
+    if (w <= 0 || h <= 0 ||
+        (al_get_display_width(display) == w && al_get_display_height(display) == h)) {
+        return;
+    }
+    // The library's own resize refuses a full-screen window any size but the stale one; the
+    // window is resized directly and the library then takes the new size as after a drag.
+    SetWindowPos(static_cast<HWND>(window), HWND_TOP, monitor.x1, monitor.y1, w, h,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    al_acknowledge_resize(display);
+}
+
+Desktop::Changes WindowsDesktop::poll() {
+    Changes changes;
+    changes.monitors = monitorsChanged.exchange(false, std::memory_order_acq_rel);
+    changes.window = windowChanged.exchange(false, std::memory_order_acq_rel);
+    // Wine 8 does not always pass a monitor's new mode on as WM_DISPLAYCHANGE; a window that
+    // moved may stand on such a monitor, so the list is read again then too (a local call, and
+    // only after a move).
+    if (changes.monitors || changes.window) {
+        const std::vector<DesktopMonitor> before = current;
+        readMonitors();
+        changes.monitors = changes.monitors || !sameMonitors(before, current);
+    }
+    if (changes.window) {
+        readWindowPlace();
+    }
+    return changes;
+}
+
+bool WindowsDesktop::windowPosition(int& outX, int& outY) const {
+    if (!positionKnown) {
+        return false;
+    }
+    outX = x;
+    outY = y;
+    return true;
+}
 
 }  // namespace tolvar

@@ -27,6 +27,9 @@ class X11Desktop final : public Desktop {
     const std::vector<DesktopMonitor>& monitors() const override { return current; }
     bool windowPosition(int& x, int& y) const override;
     void destroyDisplay(ALLEGRO_DISPLAY* display) override;
+    bool placesFromAdapterCorner() const override { return true; }
+    // The window manager covers the monitor it has from the server.
+    void coverMonitor(ALLEGRO_DISPLAY*, const MonitorRect&) override {}
 
   private:
     void readMonitors();

@@ -46,6 +46,12 @@ WindowPosition centredOn(const MonitorRect& monitor, int windowW, int windowH);
 // window is larger); a window already inside keeps its position.
 WindowPosition keptInside(const MonitorRect& monitor, int x, int y, int windowW, int windowH);
 
+// Where a window that is partly on no monitor (its own switched off) goes: wholly onto the
+// monitor that shows most of it, or onto the first when none shows any. None when every pixel
+// of it is on a monitor already, or there is no monitor.
+std::optional<WindowPosition> ontoMonitors(const std::vector<MonitorRect>& monitors, int x, int y,
+                                           int windowW, int windowH);
+
 // X11 carries window sizes in 16 bits; a larger request is a protocol error that ends the
 // process from inside the library, so no display side may pass this.
 constexpr int kMaxWindowSide = 32767;

@@ -71,6 +71,7 @@ class Window {
     MonitorRect monitorRect(int index) const;
     void computeLayout();
     void checkFullscreenFit();
+    void bringOntoMonitors();
 
     std::string title;
     int screenW;
@@ -97,6 +98,11 @@ class Window {
     // When (library clock) a full-screen window is checked against its monitor, once the
     // desktop has been quiet after a change of the monitors; negative when no check is due.
     double fitCheckAt = -1.0;
+    // Where the window stood when it went full-screen: the library re-centres it on the way
+    // back, so it is put back here.
+    std::optional<WindowPosition> windowedAt;
+    // Set when the monitors change under a window, until it is seen wholly on them or moved.
+    bool strandCheck = false;
 };
 
 }  // namespace tolvar

@@ -4,6 +4,7 @@
 #include <climits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Rects.h"
@@ -131,6 +132,49 @@ TEST(KeptInside, MovesAWindowOnlyAsFarAsItsMonitorNeeds) {
         const WindowPosition p = keptInside(second, c.x, c.y, c.w, c.h);
         EXPECT_EQ(p.x, c.expectedX) << c.w << "x" << c.h << " at " << c.x << "," << c.y;
         EXPECT_EQ(p.y, c.expectedY) << c.w << "x" << c.h << " at " << c.x << "," << c.y;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OntoMonitors, MovesOnlyAWindowPartlyOnNoMonitor) {
+    const std::vector<MonitorRect> both = {rect(0, 0, 1920, 1080), rect(1920, 0, 3286, 768)};
+    const std::vector<MonitorRect> first = {both[0]};
+    const std::vector<MonitorRect> second = {rect(0, 0, 1366, 768)};  // moved to the origin
+    struct Case {
+        const char* what;
+        const std::vector<MonitorRect>* monitors;
+        int x, y, w, h;
+        std::optional<std::pair<int, int>> expected;
+    };
+    const Case cases[] = {
+        {"wholly on one", &both, 100, 100, 640, 480, std::nullopt},
+        {"across both, every pixel shown", &both, 1700, 100, 640, 480, std::nullopt},
+        {"across both, below the shorter one", &both, 1700, 500, 640, 480, {{1920, 288}}},
+        // Its monitor switched off: the library leaves 63 columns on the one left.
+        {"63 px left on the first", &first, 1857, 100, 640, 480, {{1280, 100}}},
+        {"below the first", &first, 200, 1000, 640, 480, {{200, 600}}},
+        {"on no monitor at all: onto the first", &second, 2000, 100, 640, 480, {{726, 100}}},
+        {"larger than any: the corner of the one showing most",
+         &second,
+         500,
+         300,
+         1600,
+         1200,
+         {{0, 0}}},
+        {"no monitor", nullptr, 5000, 5000, 640, 480, std::nullopt},
+    };
+    const std::vector<MonitorRect> none;
+    for (const Case& c : cases) {
+        const auto got = ontoMonitors(c.monitors ? *c.monitors : none, c.x, c.y, c.w, c.h);
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(got.has_value(), c.expected.has_value());
+        if (got) {
+            EXPECT_EQ(got->x, c.expected->first);
+            EXPECT_EQ(got->y, c.expected->second);
+        }
     }
 }
 

@@ -1,0 +1,167 @@
+"""The Windows build (tolvar.exe) under Wine on the same X server: one Wine prefix for the
+run, the graphics driver chosen the way a player would (allegro5.cfg beside the program),
+and the rows Wine cannot show, each with its reason.
+
+Direct3D is Allegro's default on Windows; under Wine it is translated to OpenGL, slower to
+its first frame and black for a moment after a mode switch, which the cases' polling
+deadlines absorb.
+"""
+
+import os
+import shutil
+import subprocess
+import time
+
+import harness
+from harness import LOG_END, LOG_START, case, check, check_log
+from xserver import XError
+
+WINE64 = "/usr/lib/wine/wine64"
+WINESERVER = "/usr/lib/wine/wineserver64"
+DRIVERS = ("d3d", "opengl")
+# Direct3D under Wine takes 1.4-3.6 s to its first frame on an idle machine, and seconds more
+# on a busy one; the waits are polls, so a longer deadline costs nothing when all is well.
+DEADLINE_SCALE = 3.0
+
+# Cases that cannot run under Wine, and why.
+CASES_NOT_UNDER_WINE = {
+    "config_unreadable": "Wine refuses to run as a user other than its prefix's owner, and "
+                         "a Windows program reads any file root may read",
+}
+
+# Rows (case, row label) that cannot run under Wine, and why.
+ROWS_NOT_UNDER_WINE = {
+    ("library_cannot_start", "DISPLAY unset"):
+        "Wine itself needs the X display; without one the program never starts",
+    ("library_cannot_start", "DISPLAY without a server"):
+        "Wine itself needs the X display; without one the program never starts",
+    ("font_not_a_file", "a named pipe"): "Windows has no named pipes in its file system",
+    ("font_not_a_file", "a device"): "Windows has no /dev; the path is an ordinary missing "
+                                     "file there",
+    ("font_not_a_file", "unreadable"): "Wine refuses to run as a user other than its "
+                                       "prefix's owner",
+}
+
+
+class Wine:
+    """Runs the program through wine64 in a prefix made once and reused."""
+
+    def __init__(self, prefix, driver):
+        if driver not in DRIVERS:
+            raise XError(f"unknown driver {driver!r}; known: {', '.join(DRIVERS)}")
+        self.prefix = os.path.abspath(prefix)
+        self.driver = driver
+        self.xserver = None
+
+    def env(self, base):
+        env = dict(base)
+        env.update(WINEPREFIX=self.prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=",
+                   WINEARCH="win64")
+        return env
+
+    def argv(self, exe):
+        return [WINE64, exe]
+
+    def prepare(self, x, exe):
+        """Makes the prefix when it is missing (about 25 s) and sets the driver beside the
+        copy of the program the run uses."""
+        if not os.path.isfile(WINE64):
+            raise XError(f"{WINE64} is missing (scripts/deps.sh wine)")
+        self.xserver = x
+        harness.DEADLINE_SCALE = DEADLINE_SCALE
+        if not os.path.isfile(os.path.join(self.prefix, "system.reg")):
+            start = time.monotonic()
+            os.makedirs(self.prefix, exist_ok=True)
+            subprocess.run([WINE64, "wineboot", "-u"], env=self.env(x.env()),
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=180,
+                           check=True)
+            print(f"e2e: made the Wine prefix {self.prefix} in {time.monotonic() - start:.1f} s",
+                  flush=True)
+        # The prefix's server and desktop stay up for the whole run: started for each program,
+        # they would add seconds to every first frame.
+        env = self.env(x.env())
+        subprocess.run([WINESERVER, "-p"], env=env, timeout=30, check=True)
+        subprocess.run([WINE64, "cmd", "/c", "exit"], env=env, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=120, check=False)
+        cfg = os.path.join(os.path.dirname(exe), "allegro5.cfg")
+        if self.driver == "opengl":
+            with open(cfg, "w", newline="\r\n") as f:
+                f.write("[graphics]\ndriver=opengl\n")
+        elif os.path.exists(cfg):
+            os.remove(cfg)
+
+    def stop(self):
+        """Ends the prefix's server and its desktop process, which belong to this X server."""
+        if self.xserver is not None:
+            subprocess.run([WINESERVER, "-k"], env=self.env(self.xserver.env()),
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30,
+                           check=False)
+
+    @staticmethod
+    def text(output):
+        """A Windows program's text output with Unix line ends."""
+        return output.replace("\r\n", "\n")
+
+    def describe(self):
+        return f"under Wine, {self.driver} driver, prefix {self.prefix}"
+
+    @staticmethod
+    def cannot_show(case_name, label=None):
+        """Why Wine cannot show a case (label None) or one of its rows; None when it can."""
+        if label is None:
+            return CASES_NOT_UNDER_WINE.get(case_name)
+        return ROWS_NOT_UNDER_WINE.get((case_name, label))
+
+
+
+
+# -- what only Windows has ---------------------------------------------------
+
+@case("startup")
+def windows_paths(t):
+    """mainFont given the Windows way: backslashes, a drive letter (Wine's Z: is the Unix
+    root), a folder name beyond ASCII; a missing one is named by the path as written."""
+    rows = [
+        # label, font path relative to the run's folder or absolute, loads
+        ("backslashes", "fonts\\DejaVuSans.ttf", True),
+        ("drive letter", None, True),
+        ("folder beyond ASCII", "Tölvär\\DejaVuSans.ttf", True),
+        ("missing, backslashes", "fonts\\none.ttf", False),
+        ("missing, drive letter", "C:\\tolvar-none\\DejaVuSans.ttf", False),
+    ]
+    for label, path, loads in rows:
+        with t.row(label):
+            app = t.app(font="ttf")
+            src = os.path.join(app.dir, "DejaVuSans.ttf")
+            if path is None:
+                path = "Z:" + src.replace("/", "\\")
+            elif loads:
+                folder = os.path.join(app.dir, path.split("\\")[0])
+                os.makedirs(folder, exist_ok=True)
+                shutil.copy(src, os.path.join(folder, "DejaVuSans.ttf"))
+            app = _with_font(t, app, path)
+            if loads:
+                app.start()
+                app.window()
+                rc = app.quit()
+                check_log(app, LOG_START + LOG_END)
+                check(rc == 0, f"exit status {rc}")
+            else:
+                app.start()
+                rc = app.wait_exit(timeout=20)
+                out = app.output
+                check(rc == 1 and "'mainFont'" in out and f"'{path}'" in out,
+                      f"exit status {rc}; want 1 and a message naming mainFont and {path!r}; "
+                      f"got:\n{out}")
+
+
+def _with_font(t, app, path):
+    """Rewrites the run's config.ini with mainFont = path."""
+    cfg = os.path.join(app.dir, "config.ini")
+    with open(cfg, encoding="utf-8") as f:
+        text = f.read()
+    text = "\n".join(f"mainFont = {path}" if line.startswith("mainFont") else line
+                     for line in text.split("\n"))
+    with open(cfg, "w", encoding="utf-8") as f:
+        f.write(text)
+    return app

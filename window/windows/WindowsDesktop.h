@@ -1,0 +1,52 @@
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "window/Desktop.h"
+
+namespace tolvar {
+
+// The desktop as Win32 has it: the active monitors (EnumDisplayMonitors) and where the game's
+// window stands. The window's messages arrive on the library's own window thread, which only
+// raises flags here; poll() reads the system again only after one was raised.
+class WindowsDesktop final : public Desktop {
+  public:
+    WindowsDesktop();
+    ~WindowsDesktop() override;
+    WindowsDesktop(const WindowsDesktop&) = delete;
+    WindowsDesktop& operator=(const WindowsDesktop&) = delete;
+    WindowsDesktop(WindowsDesktop&&) = delete;
+    WindowsDesktop& operator=(WindowsDesktop&&) = delete;
+
+    bool open() override;
+    void track(ALLEGRO_DISPLAY* display) override;
+    Changes poll() override;
+    // In the system's order; ids stand for the monitors' device names (\\.\DISPLAY1).
+    const std::vector<DesktopMonitor>& monitors() const override { return current; }
+    bool windowPosition(int& x, int& y) const override;
+    bool placesFromAdapterCorner() const override { return false; }
+    // Allegro sizes a full-screen window from EnumDisplaySettings, which keeps a monitor's
+    // old size after it is switched off and on again (5.2.11 under Wine 8).
+    void coverMonitor(ALLEGRO_DISPLAY* display, const MonitorRect& monitor) override;
+
+    // Called on the window's thread for each of its messages (public for the C callback).
+    void onMessage(unsigned message);
+
+  private:
+    void readMonitors();
+    void readWindowPlace();
+    unsigned long idOf(const std::wstring& deviceName);
+
+    void* window = nullptr;  // HWND; windows.h stays out of this header
+    std::atomic<bool> monitorsChanged{false};
+    std::atomic<bool> windowChanged{false};
+    bool positionKnown = false;
+    int x = 0;
+    int y = 0;
+    std::vector<std::wstring> deviceNames;  // index + 1 is the id
+    std::vector<DesktopMonitor> current;
+};
+
+}  // namespace tolvar
