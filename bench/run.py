@@ -46,14 +46,14 @@ def parse(stdout):
     rows = []
     for ln in lines:
         if ln.startswith("csv;"):
-            _, name, w, h, scale, shell, base, ratio, cpu = ln.split(";")
+            _, name, w, h, scale, shell, base, ratio, cpu, sdl, sdl_ratio = ln.split(";")
             rows.append(dict(name=name, w=int(w), h=int(h), scale=int(scale),
                              shell=float(shell), base=float(base), ratio=float(ratio),
-                             cpu_ratio=float(cpu)))
+                             cpu_ratio=float(cpu), sdl=float(sdl), sdl_ratio=float(sdl_ratio)))
     return table, summary, rows
 
 
-def check(table, summary, rows):
+def check(table, summary, rows, with_sdl):
     """Why the output is not a complete report, or None."""
     names = [r["name"] for r in rows]
     if names != SIZES:
@@ -61,9 +61,11 @@ def check(table, summary, rows):
     if len(table) != 2 + len(SIZES):
         return f"table has {len(table)} lines, expected {2 + len(SIZES)}"
     for r in rows:
-        if not all(r[k] > 0 for k in ("shell", "base", "ratio", "cpu_ratio")):
+        wanted = ("shell", "base", "ratio", "cpu_ratio") + (("sdl", "sdl_ratio") if with_sdl else ())
+        if not all(r[k] > 0 for k in wanted):
             return f"non-positive figure in {r}"
-    for wanted in ("Start-up to first presented frame", "Peak resident memory"):
+    for wanted in ("Start-up to first presented frame", "Peak resident memory",
+                   "First frame against a bare program"):
         if not any(wanted in ln for ln in summary):
             return f"no '{wanted}' line"
     return None
@@ -194,6 +196,8 @@ def main():
     ap.add_argument("--startups", type=int, default=5)
     ap.add_argument("--quick", action="store_true", help="one short pass: proves it works")
     ap.add_argument("--no-plot", action="store_true")
+    ap.add_argument("--require-sdl", action="store_true",
+                    help="fail unless the SDL2 program was built beside the benchmark")
     ap.add_argument("--shots", metavar="DIR", help="only take a screenshot at every size")
     args = ap.parse_args()
     if args.quick:
@@ -210,6 +214,14 @@ def main():
 
     cmd = [bench, "--seconds", str(args.seconds), "--rounds", str(args.rounds),
            "--startups", str(args.startups)]
+    # The SDL2 program is built beside the benchmark where SDL2 and SDL2_ttf are installed.
+    sdl = os.path.join(os.path.dirname(bench), "tolvar_bench_sdl")
+    if os.access(sdl, os.X_OK):
+        cmd += ["--sdl", sdl]
+    elif args.require_sdl:
+        raise SystemExit(f"no SDL2 program at {sdl}: install libsdl2-dev and libsdl2-ttf-dev")
+    else:
+        sdl = None
     try:
         with XServer() as x:
             res = subprocess.run(cmd, cwd=REPO, env=x.env(), capture_output=True, text=True,
@@ -222,7 +234,7 @@ def main():
         raise SystemExit(f"benchmark exited with {res.returncode}")
 
     table, summary, rows = parse(res.stdout)
-    problem = check(table, summary, rows)
+    problem = check(table, summary, rows, sdl is not None)
     if problem:
         raise SystemExit(f"incomplete report: {problem}")
     write_markdown(os.path.join(args.out, "bench.md"), table, summary, args)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a step needs, only those that are missing.
-# Usage: scripts/deps.sh build|test|static|fuzz|valgrind
+# Usage: scripts/deps.sh build|test|bench|static|fuzz|valgrind
 set -euo pipefail
 
 # The system's Allegro (TOLVAR_ALLEGRO=system, or auto where it is 5.2.11 or newer), and what
@@ -17,14 +17,17 @@ test_pkgs=(googletest libgtest-dev python3 xserver-xorg-core xserver-xorg-video-
 static_pkgs=(clang-14 clang-tidy-14 clang-format-14 cppcheck)
 fuzz_pkgs=(clang-14 libclang-rt-14-dev)
 valgrind_pkgs=(valgrind libc6-dbg)
+# The benchmark's side-by-side SDL2 program (bench/sdl_frame.cpp) and its plot.
+bench_pkgs=(libsdl2-dev libsdl2-ttf-dev gnuplot-nox)
 
 case "${1:-build}" in
   build) wanted=("${build_pkgs[@]}") ;;
   test) wanted=("${build_pkgs[@]}" "${test_pkgs[@]}") ;;
+  bench) wanted=("${build_pkgs[@]}" "${test_pkgs[@]}" "${bench_pkgs[@]}") ;;
   static) wanted=("${build_pkgs[@]}" "${test_pkgs[@]}" "${static_pkgs[@]}") ;;
   fuzz) wanted=("${build_pkgs[@]}" "${fuzz_pkgs[@]}") ;;
   valgrind) wanted=("${build_pkgs[@]}" "${test_pkgs[@]}" "${valgrind_pkgs[@]}") ;;
-  *) echo "usage: $0 build|test|static|fuzz|valgrind" >&2; exit 2 ;;
+  *) echo "usage: $0 build|test|bench|static|fuzz|valgrind" >&2; exit 2 ;;
 esac
 
 missing=()
