@@ -38,6 +38,12 @@ long long monotonicNs() {
     return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
 }
 
+long long processCpuNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
 double secondsSince(long long startNs) {
     return static_cast<double>(monotonicNs() - startNs) * 1e-9;
 }
@@ -199,7 +205,7 @@ int firstFrameChild() {
     const int status = game.runFrames(1);
     const long long presented = monotonicNs();
     game.done();
-    std::printf("first-frame-ns %lld\n", presented);
+    std::printf("first-frame-ns %lld cpu-ns %lld\n", presented, processCpuNs());
     return status == 0 ? 0 : 1;
 }
 
@@ -251,7 +257,7 @@ int bareFirstFrameChild(const std::vector<std::string>& args) {
     al_draw_scaled_bitmap(buffer, 0.0f, 0.0f, fw, fh, 0.0f, 0.0f, fw * z, fh * z, 0);
     al_flip_display();
     const long long presented = monotonicNs();
-    std::printf("first-frame-ns %lld\n", presented);
+    std::printf("first-frame-ns %lld cpu-ns %lld\n", presented, processCpuNs());
     al_destroy_font(font);
     al_destroy_bitmap(buffer);
     al_destroy_display(display);
@@ -286,6 +292,7 @@ int profileOneLoop(const Options& o) {
 
 struct Startup {
     double seconds = 0.0;
+    double cpuSeconds = 0.0;  // the child's own CPU time, all its threads, to the first frame
     long peakKiB = 0;
 };
 
@@ -340,6 +347,10 @@ bool timeOneStartup(const std::vector<std::string>& childArgs, Startup& out) {
     }
     const long long presented = std::atoll(output.c_str() + at + 15);
     out.seconds = static_cast<double>(presented - started) * 1e-9;
+    const std::size_t cpuAt = output.find(" cpu-ns ", at);
+    if (cpuAt != std::string::npos) {
+        out.cpuSeconds = static_cast<double>(std::atoll(output.c_str() + cpuAt + 8)) * 1e-9;
+    }
     out.peakKiB = child.ru_maxrss;
     return true;
 }
@@ -365,6 +376,7 @@ struct Result {
     std::vector<double> cpuRatios;
     std::vector<double> sdlFps;     // the SDL2 program's runs, in the same rounds
     std::vector<double> sdlRatios;  // shell / SDL2 by the wall clock, per round
+    std::vector<double> sdlCpuRatios;
 };
 
 // Runs passes of the game until the display has the wanted size for a few
@@ -524,12 +536,6 @@ class SdlChild {
     FILE* from = nullptr;
 };
 
-long long processCpuNs() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
-}
-
 Speed timeLoop(BenchGame& game, bool shell, int n) {
     const long long wall = monotonicNs();
     const long long cpu = processCpuNs();
@@ -589,6 +595,7 @@ bool measure(BenchGame& game, const Options& o, Result& r, SdlChild* sdl) {
         if (sdl) {
             r.sdlFps.push_back(other.wallFps);
             r.sdlRatios.push_back(shell.wallFps / other.wallFps);
+            r.sdlCpuRatios.push_back(shell.cpuFps / other.cpuFps);
         }
         r.shellFps.push_back(shell.wallFps);
         r.baseFps.push_back(base.wallFps);
@@ -612,11 +619,12 @@ void printReport(const std::vector<Result>& results, const std::vector<Startup>&
                  const std::vector<Startup>& bareStartups, long peakKiB, const Options& o) {
     std::printf(
         "\n| Size | Display | Scale | Shell fps | Baseline fps | Shell / baseline | "
-        "Middle half | CPU-time ratio | SDL2 fps | Shell / SDL2 | Middle half |\n");
-    std::printf("|---|---|---:|---:|---:|---:|---|---:|---:|---:|---|\n");
+        "Middle half | CPU-time ratio | SDL2 fps | Shell / SDL2 | Middle half | CPU-time ratio "
+        "|\n");
+    std::printf("|---|---|---:|---:|---:|---:|---|---:|---:|---:|---|---:|\n");
     for (const Result& r : results) {
         if (!r.measured) {
-            std::printf("| %s | - | - | - | - | - | not measured: %s | - | - | - | - |\n",
+            std::printf("| %s | - | - | - | - | - | not measured: %s | - | - | - | - | - |\n",
                         r.c.name.c_str(), r.skipped.c_str());
             continue;
         }
@@ -625,11 +633,12 @@ void printReport(const std::vector<Result>& results, const std::vector<Startup>&
                                           : figure({quantile(r.sdlRatios, 0.25)}, "%.3f") + " - " +
                                                 figure({quantile(r.sdlRatios, 0.75)}, "%.3f");
         std::printf(
-            "| %s | %dx%d | %d | %.0f | %.0f | %.3f | %.3f - %.3f | %.3f | %s | %s | %s |\n",
+            "| %s | %dx%d | %d | %.0f | %.0f | %.3f | %.3f - %.3f | %.3f | %s | %s | %s | %s |\n",
             r.c.name.c_str(), r.displayW, r.displayH, r.scale, median(r.shellFps),
             median(r.baseFps), median(r.ratios), quantile(r.ratios, 0.25), quantile(r.ratios, 0.75),
             median(r.cpuRatios), figure(r.sdlFps, "%.0f").c_str(),
-            figure(r.sdlRatios, "%.3f").c_str(), sdlSpread.c_str());
+            figure(r.sdlRatios, "%.3f").c_str(), sdlSpread.c_str(),
+            figure(r.sdlCpuRatios, "%.3f").c_str());
     }
     std::printf(
         "\n- Medians of %d alternating pairs of runs per size, each run about %.0f ms of "
@@ -641,7 +650,7 @@ void printReport(const std::vector<Result>& results, const std::vector<Startup>&
         "server's share).\n"
         "- SDL2: the same frame drawn by an SDL2 + SDL2_ttf program (OpenGL renderer, each line "
         "rendered to a texture every frame), run in the same rounds; its window is shown only "
-        "while it runs.\n",
+        "while it runs. Its CPU-time ratio compares the two processes' CPU time per frame.\n",
         o.rounds, o.seconds * 1e3);
     if (!startups.empty()) {
         std::vector<double> secs;
@@ -660,16 +669,19 @@ void printReport(const std::vector<Result>& results, const std::vector<Startup>&
         if (bareStartups.size() == startups.size()) {
             std::vector<double> bare;
             std::vector<double> ratios;
+            std::vector<double> cpuRatios;
             for (std::size_t i = 0; i < startups.size(); ++i) {
                 bare.push_back(bareStartups[i].seconds);
                 ratios.push_back(startups[i].seconds / bareStartups[i].seconds);
+                cpuRatios.push_back(startups[i].cpuSeconds /
+                                    std::max(bareStartups[i].cpuSeconds, 1e-9));
             }
             std::printf(
                 "- First frame against a bare program showing the same frame on the same "
                 "library: %.0f ms / %.0f ms, shell / bare %.3f (median of %zu alternating "
-                "pairs, %.3f - %.3f).\n",
+                "pairs, %.3f - %.3f); by the starting process's own CPU time, %.3f.\n",
                 median(secs) * 1e3, median(bare) * 1e3, median(ratios), ratios.size(),
-                quantile(ratios, 0.25), quantile(ratios, 0.75));
+                quantile(ratios, 0.25), quantile(ratios, 0.75), median(cpuRatios));
         }
     }
     std::printf("- Peak resident memory of the benchmark process (every size): %.1f MiB.\n",

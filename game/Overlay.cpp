@@ -50,7 +50,13 @@ void Overlay::draw(ALLEGRO_BITMAP* buffer, const ALLEGRO_FONT* font, const Overl
     }
     const OverlayLines lines = overlayLines(v, al_get_bitmap_height(buffer));
     drawText(font, lines);
-    keep(buffer, font, lines, v);
+    // Kept only once the values hold for a second frame: the first frame (and every frame of a
+    // window being dragged) skips the copy's cost.
+    if (drawnBefore && drawnValues == v) {
+        keep(buffer, font, lines, v);
+    }
+    drawnBefore = true;
+    drawnValues = v;
 }
 
 void Overlay::drawText(const ALLEGRO_FONT* font, const OverlayLines& lines) const {

@@ -71,6 +71,8 @@ class Overlay {
     const ALLEGRO_BITMAP* keptFrom = nullptr;
     const ALLEGRO_FONT* keptFont = nullptr;
     OverlayValues keptValues;
+    bool drawnBefore = false;
+    OverlayValues drawnValues;  // what the last frame that drew the text showed
     std::array<PixelBox, 5> boxes{};
 };
 
