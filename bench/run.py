@@ -90,7 +90,8 @@ def write_markdown(path, table, summary, args):
         "",
         "The game's real frame loop (`Game`: key polling, test scene, overlay, present) against",
         "a bare loop that only clears the buffer, blits it scaled and flips, on the same display",
-        "at the same size, in one process. Ratios are the result; frames per second depend on",
+        "at the same size, in one process, and against an SDL2 + SDL2_ttf program drawing the",
+        "same frame, run in the same rounds. Ratios are the result; frames per second depend on",
         "the machine and are context only.",
         "",
         f"Machine: {describe_machine()}.",
@@ -106,14 +107,22 @@ def write_markdown(path, table, summary, args):
         "goes, in instructions per frame: [bench-profile.md](bench-profile.md).",
         "",
     ]
+    # Earlier figures kept by hand below a "## Before" heading stay when the file is rewritten.
+    kept = ""
+    if os.path.exists(path):
+        with open(path) as f:
+            old = f.read()
+        at = old.find("\n## Before")
+        if at >= 0:
+            kept = old[at:]
     with open(path, "w") as f:
-        f.write("\n".join(lines))
+        f.write("\n".join(lines) + kept)
 
 
 GNUPLOT = """\
 set terminal {terminal} size 900,480 font ",10"
 set output '{png}'
-set title 'Frames per second by size; the number over each pair is shell / baseline (median)'
+set title 'Frames per second by size; the number over each group is shell / baseline (median)'
 set style data histogram
 set style histogram clustered gap 1
 set style fill solid 0.85 border -1
@@ -129,6 +138,7 @@ set rmargin 10
 set yrange [{ymin}:{ymax}]
 plot '{dat}' using 2:xtic(1) title 'shell (Game loop)' linecolor rgb '#3070b0', \\
      '' using 3 title 'baseline (clear, blit, flip)' linecolor rgb '#c0a040', \\
+     '' using 5 title 'SDL2 + SDL2_ttf, same frame' linecolor rgb '#60a060', \\
      '' using 0:(column(2) > column(3) ? column(2) : column(3)):(sprintf('%.2f', column(4))) \\
         with labels offset 0,0.8 \\
         font ',8' notitle
@@ -150,8 +160,8 @@ def write_plot(path, rows):
                 label = r["name"].replace("windowed ", "").replace("full-screen, monitor ",
                                                                    "full-screen ")
                 f.write(f'"{label} ({r["w"]}x{r["h"]})" {r["shell"]} {r["base"]} '
-                        f'{r["ratio"]}\n')
-        fps = [r["shell"] for r in rows] + [r["base"] for r in rows]
+                        f'{r["ratio"]} {r["sdl"]}\n')
+        fps = [r[k] for r in rows for k in ("shell", "base", "sdl") if r[k] > 0]
         script = GNUPLOT.format(terminal=terminal, png=os.path.abspath(path), dat=dat,
                                 ymin=min(fps) / 2, ymax=max(fps) * 2)
         subprocess.run([gnuplot], input=script, text=True, check=True)
