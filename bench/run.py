@@ -138,7 +138,7 @@ set rmargin 10
 set yrange [{ymin}:{ymax}]
 plot '{dat}' using 2:xtic(1) title 'shell (Game loop)' linecolor rgb '#3070b0', \\
      '' using 3 title 'baseline (clear, blit, flip)' linecolor rgb '#c0a040', \\
-     '' using 5 title 'SDL2 + SDL2_ttf, same frame' linecolor rgb '#60a060', \\
+     '' using 5 title 'SDL2 + SDL2_ttf, same frame' noenhanced linecolor rgb '#60a060', \\
      '' using 0:(column(2) > column(3) ? column(2) : column(3)):(sprintf('%.2f', column(4))) \\
         with labels offset 0,0.8 \\
         font ',8' notitle
