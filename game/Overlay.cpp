@@ -52,7 +52,7 @@ void Overlay::draw(ALLEGRO_BITMAP* buffer, const ALLEGRO_FONT* font, const Overl
     drawText(font, lines);
     // Kept only once the values hold for a second frame: the first frame (and every frame of a
     // window being dragged) skips the copy's cost.
-    if (drawnBefore && drawnValues == v) {
+    if (drawnBefore && drawnValues == v && !cannotKeep) {
         keep(buffer, font, lines, v);
     }
     drawnBefore = true;
@@ -82,6 +82,7 @@ void Overlay::keep(ALLEGRO_BITMAP* buffer, const ALLEGRO_FONT* font, const Overl
             kept = nullptr;
         }
         if (!kept) {
+            cannotKeep = true;  // asked once, not every frame
             return;
         }
     }

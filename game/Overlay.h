@@ -72,6 +72,7 @@ class Overlay {
     const ALLEGRO_FONT* keptFont = nullptr;
     OverlayValues keptValues;
     bool drawnBefore = false;
+    bool cannotKeep = false;    // the copy could not be made on the GPU
     OverlayValues drawnValues;  // what the last frame that drew the text showed
     std::array<PixelBox, 5> boxes{};
 };
