@@ -192,11 +192,13 @@ else()
     Allegro::allegro_image Allegro::allegro_font Allegro::allegro_ttf Allegro::allegro_memfile
     Allegro::allegro)
   tolvar_allegro_header_version("${_prefix}/include" _version)
-  # Installed along with tolvar (cmake/Install.cmake), found there through its static
-  # pkg-config modules.
+  # Installed along with tolvar (cmake/Install.cmake) into a folder of tolvar's own, where it
+  # cannot meet another Allegro of the prefix, found there through its static pkg-config
+  # modules.
   set(TOLVAR_ALLEGRO_BUNDLED_PREFIX "${_prefix}")
   string(REPLACE "-5" "-static-5" TOLVAR_ALLEGRO_MODULES "${_tolvar_allegro_modules}")
-  set(TOLVAR_ALLEGRO_PC_INSTALL_DIR "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
+  set(TOLVAR_ALLEGRO_INSTALL_DIR "${CMAKE_INSTALL_LIBDIR}/tolvar/allegro")
+  set(TOLVAR_ALLEGRO_PC_INSTALL_DIR "${TOLVAR_ALLEGRO_INSTALL_DIR}/lib/pkgconfig")
 endif()
 if(NOT _tolvar_allegro_why STREQUAL "")
   set(_tolvar_allegro_why " (${_tolvar_allegro_why})")

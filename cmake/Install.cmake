@@ -5,6 +5,8 @@
 #   P/include/tolvar/{app,game,window}/     its public headers, included as <tolvar/game/Game.h>
 #   P/lib/cmake/tolvar/                     package config, version file, exported target
 #   P/share/tolvar/                         config.ini and assets/fonts/ (font and licence)
+#   P/lib/tolvar/allegro/                   the bundled Allegro, when tolvar builds its own:
+#                                           include/, lib/ (static), lib/pkgconfig/, LICENSE.txt
 # Every path inside is relative to P, so the prefix can be moved.
 include(CMakePackageConfigHelpers)
 
@@ -16,15 +18,19 @@ if(NOT DEFINED TOLVAR_ALLEGRO_PC_INSTALL_DIR)
   set(TOLVAR_ALLEGRO_PC_INSTALL_DIR "")
 endif()
 
-# The bundled Allegro goes into the prefix with tolvar: its static libraries, headers and
-# pkg-config files, these rewritten to find the rest relative to themselves, so the prefix
-# still moves as a whole.
+# The bundled Allegro goes into a folder of its own under the prefix, laid out as its own
+# prefix (include/, lib/, lib/pkgconfig/), where neither a compiler nor pkg-config meets it
+# unless told to: an Allegro installed system-wide in the same prefix stays untouched. Its
+# pkg-config files are rewritten to find the rest relative to themselves, so the prefix still
+# moves as a whole.
 if(TOLVAR_ALLEGRO_BUNDLED_PREFIX)
-  install(DIRECTORY "${TOLVAR_ALLEGRO_BUNDLED_PREFIX}/include/" DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  install(DIRECTORY "${TOLVAR_ALLEGRO_BUNDLED_PREFIX}/include/"
+    DESTINATION "${TOLVAR_ALLEGRO_INSTALL_DIR}/include")
   file(GLOB _tolvar_allegro_libs "${TOLVAR_ALLEGRO_BUNDLED_PREFIX}/lib/*.a")
-  install(FILES ${_tolvar_allegro_libs} DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  install(FILES ${_tolvar_allegro_libs} DESTINATION "${TOLVAR_ALLEGRO_INSTALL_DIR}/lib")
   file(GLOB _tolvar_allegro_pcs "${TOLVAR_ALLEGRO_BUNDLED_PREFIX}/lib/pkgconfig/*.pc")
-  file(RELATIVE_PATH _tolvar_pc_to_prefix "/${TOLVAR_ALLEGRO_PC_INSTALL_DIR}" "/")
+  file(RELATIVE_PATH _tolvar_pc_to_prefix "/${TOLVAR_ALLEGRO_PC_INSTALL_DIR}"
+    "/${TOLVAR_ALLEGRO_INSTALL_DIR}")
   foreach(_tolvar_pc IN LISTS _tolvar_allegro_pcs)
     file(READ "${_tolvar_pc}" _tolvar_text)
     string(REGEX REPLACE "(^|\n)prefix=[^\n]*" "\\1prefix=\${pcfiledir}/${_tolvar_pc_to_prefix}"
@@ -35,7 +41,7 @@ if(TOLVAR_ALLEGRO_BUNDLED_PREFIX)
       DESTINATION ${TOLVAR_ALLEGRO_PC_INSTALL_DIR})
   endforeach()
   install(FILES "${PROJECT_SOURCE_DIR}/third_party/allegro/LICENSE.txt"
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/allegro)
+    DESTINATION "${TOLVAR_ALLEGRO_INSTALL_DIR}")
 endif()
 
 # Debug information names sources relative to the source root, not by this machine's paths

@@ -35,6 +35,12 @@ Game::~Game() {
 }
 
 int Game::init() {
+    // A second run would leave the first configuration and font behind, and the font would
+    // outlive the display it was made for.
+    if (window || config || font) {
+        log("Game::init runs once: the game is already initialised\n");
+        return 1;
+    }
     std::string error;
     config = loadConfigFile(kConfigFile, error);
     if (!config) {
@@ -57,9 +63,7 @@ int Game::init() {
         return 1;
     }
 
-    // The overlay's copy of the frame goes while the display it belongs to still exists.
-    overlay = std::make_unique<Overlay>();
-    // A window already held is destroyed only after the new one exists.
+    overlay = std::make_unique<Overlay>();  // done() releases it while the display exists
     window =
         std::make_unique<Window>(s.title, s.screenW, s.screenH, s.zoom, s.fullscreen, s.monitor);
     if (!window->ready()) {

@@ -24,7 +24,10 @@ int TolvarGame::run() {
             log("> Error in Update TolvarGame ! \n");
             return 1;
         }
-        draw();
+        if (draw() != 0) {
+            log("> Error in Draw TolvarGame ! \n");
+            return 1;
+        }
     }
     return 0;
 }

@@ -8,7 +8,7 @@ scripts/deps.sh test
 # The end-to-end suite under openbox alone, to keep the run's time; the test command's default
 # build runs it under every window manager.
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVAR_WERROR=ON \
-  -DTOLVAR_SANITIZE=ON -DTOLVAR_E2E_WMS=openbox >/dev/null
+  -DTOLVAR_SANITIZE=ON -DTOLVAR_E2E_WMS=openbox -DTOLVAR_E2E_COMPOSITORS= >/dev/null
 cmake --build build-asan --parallel 2
 
 reports="$PWD/build-asan/sanitizer-reports"
@@ -24,8 +24,9 @@ export UBSAN_OPTIONS="exitcode=86:print_stacktrace=1:log_path=$reports/ubsan"
 export LSAN_OPTIONS="suppressions=$PWD/tests/sanitize/lsan.supp:use_stacks=0:print_suppressions=0"
 
 status=0
-# A failed test runs once more (see scripts/test.sh); a sanitizer report fails the run anyway.
-ctest --test-dir build-asan --output-on-failure --repeat until-pass:2 "$@" || status=$?
+# A failed test other than a unit test runs once more (scripts/ctest-runs.sh); a sanitizer
+# report fails the run anyway.
+scripts/ctest-runs.sh build-asan "$@" || status=$?
 found=("$reports"/*)
 if [ -e "${found[0]}" ]; then
   for f in "${found[@]}"; do

@@ -25,7 +25,7 @@ grep -E '(warning|error):' build-tidy/clang-tidy.log && failed+=(clang-tidy) || 
 
 echo "cppcheck: ${#sources[@]} files"
 mkdir -p build-tidy/cppcheck
-cppcheck --std=c++17 --language=c++ -I include --library=googletest \
+cppcheck --std=c++17 --language=c++ -I include -I . --library=googletest \
   --enable=warning,style,performance,portability --inline-suppr \
   --suppress=missingIncludeSystem --error-exitcode=1 --quiet -j 2 \
   --cppcheck-build-dir=build-tidy/cppcheck "${sources[@]}" || failed+=(cppcheck)

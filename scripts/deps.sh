@@ -12,7 +12,10 @@ build_pkgs=(cmake g++ make pkg-config liballegro5-dev liballegro-ttf5-dev liball
 test_pkgs=(googletest libgtest-dev python3 xserver-xorg-core xserver-xorg-video-dummy openbox
   xdotool x11-utils x11-xserver-utils x11-apps libgl1-mesa-dri wmctrl
   # The window managers of XFCE, GNOME and KDE (with its own frames), and their session bus.
-  xfwm4 mutter kwin-x11 kwin-style-breeze dbus-daemon)
+  xfwm4 mutter kwin-x11 kwin-style-breeze dbus-daemon
+  # Their Wayland sessions and sway, through XWayland; gdbus and kscreen-doctor change outputs,
+  # grim takes sway's screenshots, setpriv runs sway as another user than root.
+  xwayland kwin-wayland libkf5screen-bin qtwayland5 libglib2.0-bin sway grim util-linux)
 # Tools of the checking scripts (scripts/check-*.sh), on top of what they build and run with.
 static_pkgs=(clang-14 clang-tidy-14 clang-format-14 cppcheck)
 fuzz_pkgs=(clang-14 libclang-rt-14-dev)

@@ -3,6 +3,17 @@
 # every test: unit tests need no display, end-to-end tests start their own X server.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Every test that passed only on its second run is named at the end, pass or fail.
+TOLVAR_RETRIED_FILE="$(mktemp)"
+export TOLVAR_RETRIED_FILE
+retried() {
+  if [ -s "$TOLVAR_RETRIED_FILE" ]; then
+    echo "Passed only on their second run:"
+    sed 's/^/  /' "$TOLVAR_RETRIED_FILE"
+  fi
+  rm -f "$TOLVAR_RETRIED_FILE"
+}
+trap retried EXIT
 scripts/deps.sh test
 # Of the configuration's output, only which Allegro the build uses (and builds, the first time).
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVAR_WERROR=ON -DTOLVAR_BUILD_TESTS=ON |
@@ -10,17 +21,18 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVAR_WERROR=ON -DTOLVA
 cmake --build build --parallel 2
 # The end-to-end cases press keys and read pixels on a real X server, with deadlines; on a
 # loaded machine a key press can fall between two slow frames of the polled keyboard. A test
-# that fails is run once more, and fails the run if it fails again.
-ctest --test-dir build --output-on-failure --repeat until-pass:2 "$@"
+# that fails is run once more, and fails the run if it fails again; a unit test runs once.
+scripts/ctest-runs.sh build "$@"
 
 # The end-to-end suite again on the system's Allegro, whatever its version (Debian 12: 5.2.8,
 # which the default build replaces), so every workaround of a library fault is tried on a
 # version that has the fault; under openbox alone, to keep the run's time (the default build
 # runs the suite under every window manager).
 cmake -S . -B build-system -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVAR_WERROR=ON \
-  -DTOLVAR_ALLEGRO=system -DTOLVAR_E2E_WMS=openbox | sed -n '/^-- Allegro: /p'
+  -DTOLVAR_ALLEGRO=system -DTOLVAR_E2E_WMS=openbox -DTOLVAR_E2E_COMPOSITORS= |
+  sed -n '/^-- Allegro: /p'
 cmake --build build-system --parallel 2 --target tolvar
-ctest --test-dir build-system --output-on-failure --repeat until-pass:2 -L e2e
+scripts/ctest-runs.sh build-system -L e2e
 
 # Hardening: static analysis, the tests on a sanitized build, a bounded fuzzing run of the
 # configuration path and a memcheck run. Each installs what it needs and fails on a finding.

@@ -42,6 +42,9 @@ class Desktop {
 
     // The tracked window's client-area corner in desktop pixels; false until it is known.
     virtual bool windowPosition(int& x, int& y) const = 0;
+
+    // Destroys the game's display; a platform whose window system faults there overrides it.
+    virtual void destroyDisplay(ALLEGRO_DISPLAY* display) { al_destroy_display(display); }
 };
 
 // The implementation of the platform this library is built for (one file per platform).

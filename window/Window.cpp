@@ -55,11 +55,19 @@ Window::~Window() {
         al_destroy_event_queue(events);
     }
     al_destroy_bitmap(buffer);
-    al_destroy_display(display);
+    if (display) {
+        desktop->destroyDisplay(display);
+    }
     log("- Window ! \n");
 }
 
 int Window::init() {
+    // A second run would leave the first display and buffer behind.
+    if (initialised) {
+        log("Window::init runs once, from the constructor\n");
+        return -1;
+    }
+    initialised = true;
     // Registers the library's shutdown with atexit, so every handle must be gone before main
     // returns.
     if (!al_init()) {

@@ -8,4 +8,5 @@ import cases_overlay  # noqa: F401
 import cases_monitors  # noqa: F401
 import cases_soak  # noqa: F401
 import cases_example  # noqa: F401
+import cases_lifecycle  # noqa: F401
 from harness import CASES  # noqa: F401

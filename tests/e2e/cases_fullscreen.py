@@ -42,7 +42,10 @@ def alt_enter_on_each_monitor(t):
     """Alt+Enter covers the window's monitor and shows the buffer at the largest whole
     scale that fits, centred; Alt+Enter again gives back the zoomed window there."""
     for monitor, (W, H), zoom, scale, offset in WORKED:
-        with t.row(f"{W}x{H} on monitor {monitor}"):
+        label = f"{W}x{H} on monitor {monitor}"
+        if t.cannot_express(label, monitor=monitor, start=monitor):
+            continue
+        with t.row(label):
             app = t.run(_settings(monitor, W, H, zoom), font="bitmap")
             app.window()
             app.press("alt", "Return")
@@ -56,6 +59,8 @@ def alt_enter_on_each_monitor(t):
 def half_pixel_offset(t):
     """321x240 on the 1366-pixel-wide monitor: scale 3 leaves 403 columns, so the image
     starts half a pixel off the grid; which column its edge lands on is the driver's."""
+    if t.cannot_express("321x240 on monitor 1", monitor=1, start=1):
+        return
     app = t.run(_settings(1, 321, 240, 2))
     app.window()
     app.press("alt", "Return")
@@ -77,7 +82,10 @@ def zoom_changed_while_fullscreen(t):
     """Alt+3 while full-screen leaves the full-screen image alone and shows as a 3x window
     once Alt+Enter leaves full-screen."""
     for monitor, (W, H), zoom, scale, offset in (WORKED[0], WORKED[3]):
-        with t.row(f"{W}x{H} on monitor {monitor}"):
+        label = f"{W}x{H} on monitor {monitor}"
+        if t.cannot_express(label, monitor=monitor, start=monitor):
+            continue
+        with t.row(label):
             app = t.run(_settings(monitor, W, H, zoom), font="bitmap")
             app.window()
             app.press("alt", "Return")
@@ -96,7 +104,10 @@ def starts_fullscreen_from_config(t):
     """fullscreen = 1 starts full-screen on the configured monitor with the image already
     scaled; the first Alt+Enter gives the zoom x logical window, the next one full-screen."""
     for monitor, (W, H), zoom, scale, offset in WORKED[:2]:
-        with t.row(f"{W}x{H} on monitor {monitor}"):
+        label = f"{W}x{H} on monitor {monitor}"
+        if t.cannot_express(label, monitor=monitor, start=monitor):
+            continue
+        with t.row(label):
             app = t.run(_settings(monitor, W, H, zoom, **{"Screen.fullscreen": "1"}), font="bitmap")
             app.window()
             app.wait_fullscreen(monitor)
@@ -115,12 +126,16 @@ def fullscreen_follows_moved_window(t):
     window's top-left corner, also when most of the window stands on the other one (a place
     mutter does not let a program give a window: that row is left out under it)."""
     rows = [
-        # monitor at start, client top-left after the move, monitor it then belongs to
-        (0, (2100, 100), 1),
-        (1, (300, 200), 0),
-        (0, (1700, 100), 0),  # 220 columns on monitor 0, 420 on monitor 1
+        # monitor at start, client top-left after the move, monitor it then belongs to,
+        # whether most of the window stands on another monitor
+        (0, (2100, 100), 1, False),
+        (1, (300, 200), 0, False),
+        (0, (1700, 100), 0, True),  # 220 columns on monitor 0, 420 on monitor 1
     ]
-    for start, dest, target in rows:
+    for start, dest, target, straddling in rows:
+        if t.cannot_express(f"monitor {start}, moved to {dest}", monitor=target, start=start,
+                            straddling=straddling):
+            continue
         with t.row(f"monitor {start}, moved to {dest}"):
             app = t.run(_settings(start, 320, 240, 2), font="bitmap")
             app.window()

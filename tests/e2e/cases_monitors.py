@@ -7,17 +7,17 @@ import contextlib
 from harness import (LOG_END, LOG_START, Rect, case, check, check_log, expected_overlay,
                      holds, read_overlay, wait_for)
 
-OUTPUTS = ("DUMMY0", "DUMMY1")
-
-
 def _monitors(t):
     """The desktop's active monitors as rectangles, in xrandr's (x, y) order."""
     return [Rect(x, y, w, h) for (w, h, x, y) in t.x.monitors_from_xrandr()]
 
 
-def _xrandr(t, *args, want):
-    """Runs xrandr and waits until the active monitors are `want`."""
-    t.x.run("xrandr", *args)
+def _set_outputs(t, rects, want):
+    """Gives output i the rectangle rects[i] where that is not None, and waits until the
+    active monitors are `want`."""
+    for index, rect in enumerate(rects):
+        if rect is not None:
+            t.x.set_output(index, rect)
     return wait_for(f"the monitors {want}", lambda: _monitors(t), lambda m: m == want, timeout=10)
 
 
@@ -30,19 +30,19 @@ def _restored_monitors(t):
 
 
 def _off(t, output):
-    """Switches an output off; returns the monitors left, which xrandr may also move (with
-    DUMMY0 off, DUMMY1 goes to the desktop's origin)."""
-    sizes = [(m.w, m.h) for m, o in zip(_monitors(t), OUTPUTS) if o != output]
-    t.x.run("xrandr", "--output", output, "--off")
+    """Switches output `output` (0 or 1) off; returns the monitors left, which the desktop
+    may also move (with output 0 off, output 1 goes to the desktop's origin)."""
+    sizes = [(m.w, m.h) for i, m in enumerate(_monitors(t)) if i != output]
+    t.x.set_output(output, None)
     return wait_for(f"only monitors of {sizes}", lambda: _monitors(t),
                     lambda ms: [(m.w, m.h) for m in ms] == sizes, timeout=10)
 
 
 def _known_library_fault(t, output):
     """Allegro 5.2.8 to 5.2.10 crash inside the library when the monitor the display was
-    created on is switched off; the game creates it on adapter 0 there, so only DUMMY0.
-    Says so when it skips the row."""
-    if output == "DUMMY0" and t.allegro_version < (5, 2, 11):
+    created on is switched off on Xorg (XWayland under mutter and kwin gives no crash); the
+    game creates it on adapter 0 there, so only output 0. Says so when it skips the row."""
+    if output == 0 and t.allegro_version < (5, 2, 11) and t.x.display_server == "Xorg":
         print(f"    known library fault: Allegro {t.allegro_text} crashes when the display's "
               f"own monitor goes; row skipped", flush=True)
         return True
@@ -92,8 +92,11 @@ def monitor_off_under_window(t):
     """The monitor under the window is switched off: the game goes on wherever the window
     manager puts the window (openbox leaves part of it on the screen left), and Alt+Enter
     covers the monitor left."""
-    for monitor, output in ((1, "DUMMY1"), (0, "DUMMY0")):
-        with t.row(f"{output} off under a window on monitor {monitor}"), _restored_monitors(t):
+    for monitor, output in ((1, 1), (0, 0)):
+        label = f"output {output} off under a window on monitor {monitor}"
+        if t.cannot_express(label, start=monitor, change="off"):
+            continue
+        with t.row(label), _restored_monitors(t):
             if _known_library_fault(t, output):
                 continue
             app = t.run({"Screen.monitor": str(monitor)}, font="bitmap")
@@ -108,9 +111,11 @@ def monitor_off_under_window(t):
 def monitor_off_under_fullscreen(t):
     """The monitor a full-screen window covers is switched off: the game goes on, the next
     Alt+Enter gives a window back, and the one after covers the monitor left."""
-    for monitor, output in ((1, "DUMMY1"), (0, "DUMMY0")):
-        with t.row(f"{output} off under full-screen on monitor {monitor}"), \
-                _restored_monitors(t):
+    for monitor, output in ((1, 1), (0, 0)):
+        label = f"output {output} off under full-screen on monitor {monitor}"
+        if t.cannot_express(label, start=monitor, change="off"):
+            continue
+        with t.row(label), _restored_monitors(t):
             if _known_library_fault(t, output):
                 continue
             app = t.run({"Screen.monitor": str(monitor)}, font="bitmap")
@@ -127,12 +132,15 @@ def monitor_off_under_fullscreen(t):
 def monitor_plugged_in(t):
     """A monitor switched on while the game runs is used: the window moved onto it names it,
     and Alt+Enter covers it at the largest whole scale that fits it, centred."""
+    if t.cannot_express("output 1 off, then on", change="off") or \
+            t.cannot_express("output 1 switched on", change="plug"):
+        return
     with _restored_monitors(t):
-        _off(t, "DUMMY1")
+        _off(t, 1)
         app = t.run({"Screen.monitor": "0"}, font="bitmap")
         app.window()
-        both = _xrandr(t, "--output", "DUMMY1", "--mode", "1366x768", "--right-of", "DUMMY0",
-                       want=[Rect(0, 0, 1920, 1080), Rect(1920, 0, 1366, 768)])
+        both = [Rect(*m) for m in t.x.monitors]
+        _set_outputs(t, [None, both[1]], want=both)
         app.move(2100, 100)
         check(_windowed_overlay(app, both) == 1, "the overlay does not name monitor 1")
         _fullscreen_on(app, both, 1)
@@ -143,12 +151,15 @@ def monitor_plugged_in(t):
 def monitors_moved_and_resized(t):
     """Monitor 0 gets a smaller mode and monitor 1 moves beside it: the overlay and the
     full-screen layout use the new rectangles on both."""
+    if t.cannot_express("monitor 0 given another mode", change="mode"):
+        return
+    # sway opens the window on the focused output, monitor 0.
+    start = 0 if t.x.cannot_express(start=1) else 1
     with _restored_monitors(t):
-        app = t.run({"Screen.monitor": "1"}, font="bitmap")
+        app = t.run({"Screen.monitor": str(start)}, font="bitmap")
         app.window()
         now = [Rect(0, 0, 1366, 768), Rect(1366, 0, 1366, 768)]
-        t.x.run("xrandr", "--output", "DUMMY0", "--mode", "1366x768")
-        _xrandr(t, "--output", "DUMMY1", "--pos", "1366x0", want=now)
+        _set_outputs(t, now, want=now)
         for index, corner in ((1, (1500, 100)), (0, (200, 100))):
             app.move(*corner)
             check(_windowed_overlay(app, now) == index, f"the overlay does not name {index}")
@@ -183,7 +194,26 @@ def close_button(t):
             app.window()
             if fullscreen:
                 wait_for("full-screen", app.fullscreen_state, alive=app.alive)
-            t.x.run("wmctrl", "-i", "-c", app.wid)
+            t.x.close_window(app.wid)
             check(app.wait_exit(what="after the window manager's close") == 0,
                   f"exit status {app.rc}")
             check_log(app, LOG_START + LOG_END)
+
+
+@case("monitors")
+def third_monitor_plugged_in(t):
+    """A third monitor plugged in beside the two while the game runs is used: the window moved
+    onto it names it by the next number, and Alt+Enter covers it at the largest whole scale
+    that fits it, centred. The group's last case: sway cannot take an output away again."""
+    if t.cannot_express("a third output plugged in", change="add"):
+        return
+    app = t.run({"Screen.monitor": "0"}, font="bitmap")
+    app.window()
+    new = Rect(3286, 0, 1280, 1024)
+    t.x.add_output(new)
+    now = wait_for(f"a third monitor {tuple(new)}", lambda: _monitors(t),
+                   lambda m: len(m) == 3 and m[2] == new, timeout=10)
+    app.move(new.x + 100, 100)
+    check(_windowed_overlay(app, now) == 2, "the overlay does not name monitor 2")
+    _fullscreen_on(app, now, 2)
+    check(app.quit() == 0, f"exit status {app.rc}")

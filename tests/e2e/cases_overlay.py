@@ -86,6 +86,8 @@ def overlay_truetype_monitor_line(t):
                         lambda c: c is not None and c.count(WHITE) > 0 and c.height == 28,
                         alive=app.alive)
 
+    if t.cannot_express("a window started on monitor 1", start=1):
+        return
     refs = {}
     for monitor in (0, 1):
         app = t.run({"Screen.monitor": str(monitor)})

@@ -5,6 +5,7 @@ import os
 
 from harness import (LOG_END, LOG_ERROR, LOG_START, MONITOR_RECTS, WindowWatch, case,
                      check, check_log, inside)
+from xserver import XServer
 
 # A start-up failure must end the process within this time: never a hang.
 FAIL_FAST = 5.0
@@ -65,6 +66,34 @@ def _run_as_nobody(t, app):
         for d in (os.path.dirname(t.dir), t.dir, app.dir):
             os.chmod(d, 0o755)
         app.argv_prefix = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+
+
+@case("startup")
+def no_shared_memory(t):
+    """On a server that shares no memory with the game (ssh -X, a server run by another
+    user), the software renderer puts every frame with XPutImage: Escape still ends the run
+    with status 0 and the whole log, windowed and full-screen, and no X error."""
+    other = XServer(wm=t.x.wm_name, xorg_args=["-extension", "MIT-SHM"])
+    other.start()
+    suite, t.x = t.x, other
+    try:
+        check("MIT-SHM" not in other.run("xdpyinfo", "-queryExtensions"),
+              "the private server still offers MIT-SHM")
+        for label, full in [("windowed", False), ("full-screen", True)]:
+            with t.row(label):
+                app = t.run()
+                app.window()
+                if full:
+                    app.press("alt", "Return")
+                    app.wait_fullscreen(0)
+                rc = app.end_with("Escape")
+                check_log(app, LOG_START + LOG_END)
+                check("X Error" not in app.errors, f"stderr: {app.errors}")
+                check(rc == 0, f"exit status {rc}, want 0")
+    finally:
+        t.cleanup()
+        t.x = suite
+        other.stop()
 
 
 @case("startup")

@@ -20,6 +20,8 @@ def opens_on_configured_monitor(t):
     ]
     for monitor, zoom, (W, H), title in rows:
         label = f"monitor {monitor}, zoom {zoom}, {W}x{H}" + (", long title" if title else "")
+        if t.cannot_express(label, monitor=monitor, start=monitor):
+            continue
         with t.row(label):
             settings = {"Screen.monitor": str(monitor), "Screen.zoom": str(zoom),
                         "Screen.screenW": str(W), "Screen.screenH": str(H)}
@@ -44,6 +46,8 @@ def alt_digit_sets_zoom(t):
     """Alt+1..4 resize the window to that many times the logical size, and the buffer
     fills it enlarged as many times, on both monitors."""
     for monitor in (0, 1):
+        if t.cannot_express(f"monitor {monitor}", monitor=monitor, start=monitor):
+            continue
         with t.row(f"monitor {monitor}"):
             app = t.run({"Screen.monitor": str(monitor)})
             app.window()
@@ -74,6 +78,8 @@ def config_values_with_trailing_text(t):
         ({"Screen.zoom": "3x", "Screen.monitor": "1x", "Screen.fullscreen": "1 yes"}, True, 1, 3),
     ]
     for settings, full, monitor, zoom in rows:
+        if t.cannot_express(str(settings), monitor=monitor, start=monitor):
+            continue
         with t.row(str(settings)):
             app = t.run(settings)
             app.window()

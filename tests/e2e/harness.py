@@ -11,7 +11,6 @@ import time
 from collections import namedtuple
 
 import bitmapfont
-from pixels import parse_xwd
 from xserver import MONITORS, XError, spawn, stop_process
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -268,7 +267,7 @@ class App:
         # A program's move places the frame (win_gravity NorthWest); the client sits inside
         # it by the frame extents.
         left, _right, top, _bottom = self.frame_extents()
-        self.t.x.run("xdotool", "windowmove", self.wid, str(x - left), str(y - top))
+        self.t.x.move_window(self.wid, x - left, y - top)
         return wait_for(f"the window's client area at ({x}, {y})", self.geometry,
                         lambda g: (g.x, g.y) == (x, y), timeout=5, alive=self.alive)
 
@@ -439,6 +438,14 @@ class Context:
         documented policy; the report names the row and the reason."""
         self.notes.append(f"[{label}] left out under {self.x.wm_name}: {why}")
 
+    def cannot_express(self, label, monitor=None, start=None, change=None, straddling=False):
+        """Records a row left out because the session cannot lay out what it needs (see
+        XServer.cannot_express) and returns True; False when it can."""
+        why = self.x.cannot_express(monitor, start, change, straddling)
+        if why:
+            self.notes.append(f"[{label}] left out under {self.x.wm_name}: {why}")
+        return bool(why)
+
     def next_id(self):
         self._ids += 1
         return self._ids
@@ -452,8 +459,7 @@ class Context:
     def screenshot(self, wid=None):
         """The whole screen, or only window `wid` (much faster to take); the last shot is
         kept as evidence for a failure report."""
-        what = ["-id", wid] if wid else ["-root"]
-        self.last_shot = parse_xwd(self.x.run_bytes("xwd", *what, "-silent", timeout=20))
+        self.last_shot = self.x.screenshot(wid)
         return self.last_shot
 
     def client(self, *args):
@@ -502,7 +508,7 @@ class Context:
 
 CASES = []  # (group, name, function)
 # Groups that drive another program than tolvar, given as --exe: run only when named.
-OTHER_PROGRAM_GROUPS = {"example"}
+OTHER_PROGRAM_GROUPS = {"example", "lifecycle"}
 
 
 def case(group):

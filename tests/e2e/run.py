@@ -5,6 +5,7 @@
     tests/e2e/run.py --exe build/tolvar --group keys       one group
     tests/e2e/run.py --exe build/tolvar -k stuck           cases whose name contains "stuck"
     tests/e2e/run.py --exe build/tolvar --wm mutter        under another window manager
+    tests/e2e/run.py --exe build/tolvar --wm sway          in a Wayland session (XWayland)
     tests/e2e/run.py --list                                the groups and cases
     tests/e2e/run.py --exe build/examples/drift/drift --group example
                                                            the example game's cases
@@ -28,7 +29,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import cases  # noqa: E402  (registers the cases)
 from harness import OTHER_PROGRAM_GROUPS, REPO, Context, Failure  # noqa: E402
-from xserver import DEFAULT_WM, WINDOW_MANAGERS, XError, XServer  # noqa: E402
+from compositors import COMPOSITORS, session  # noqa: E402
+from xserver import DEFAULT_WM, WINDOW_MANAGERS, XError  # noqa: E402
 
 
 class Interrupted(BaseException):
@@ -39,10 +41,12 @@ def _interrupt(signum, _frame):
     raise Interrupted(f"signal {signum}")
 
 
-def select(groups, pattern, listing=False):
+def select(groups, pattern, listing=False, skip=()):
     chosen = []
     for group, name, fn in cases.CASES:
         if groups and group not in groups:
+            continue
+        if name in skip:
             continue
         if not groups and not listing and group in OTHER_PROGRAM_GROUPS:
             continue
@@ -96,10 +100,14 @@ def main():
                          "build/e2e-results/<wm>)")
     ap.add_argument("--group", action="append", default=[], help="run only this group (repeatable)")
     ap.add_argument("-k", dest="pattern", help="run only cases whose name contains this text")
+    ap.add_argument("--skip", action="append", default=[], metavar="CASE",
+                    help="leave out the case of this name (repeatable)")
     ap.add_argument("--allegro", default="5.2.11", metavar="VERSION",
                     help="the Allegro version the program uses (default: 5.2.11)")
-    ap.add_argument("--wm", choices=sorted(WINDOW_MANAGERS), default=DEFAULT_WM,
-                    help=f"the window manager to run the cases under (default: {DEFAULT_WM})")
+    ap.add_argument("--wm", choices=sorted(WINDOW_MANAGERS) + sorted(COMPOSITORS),
+                    default=DEFAULT_WM,
+                    help="the window manager (on Xorg) or Wayland compositor (through XWayland) "
+                         f"to run the cases under (default: {DEFAULT_WM})")
     ap.add_argument("--list", action="store_true", help="list the groups and cases, run nothing")
     ap.add_argument("--readme-shots", metavar="DIR", help="take the README screenshots into DIR")
     args = ap.parse_args()
@@ -108,7 +116,7 @@ def main():
     for g in args.group:
         if g not in known:
             ap.error(f"unknown group {g!r}; groups: {', '.join(known)}")
-    chosen = select(args.group, args.pattern, listing=args.list)
+    chosen = select(args.group, args.pattern, listing=args.list, skip=args.skip)
     if args.list:
         for group, name, _ in chosen:
             print(f"{group}/{name}")
@@ -129,7 +137,7 @@ def main():
     scratch = tempfile.mkdtemp(prefix="tolvar-e2e-")
     # Run a copy, so a rebuild while the suite runs cannot swap the program between cases.
     exe = shutil.copy2(exe, os.path.join(scratch, os.path.basename(exe)))
-    x = XServer(wm=args.wm)
+    x = session(args.wm)
     start = time.monotonic()
     try:
         x.start()

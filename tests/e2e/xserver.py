@@ -18,6 +18,8 @@ import tempfile
 import time
 import xml.etree.ElementTree as ET
 
+from pixels import parse_xwd
+
 # (x, y, width, height) of each monitor, in adapter order.
 MONITORS = ((0, 0, 1920, 1080), (1920, 0, 1366, 768))
 
@@ -322,11 +324,17 @@ def _display_in_use(n):
 
 
 class XServer:
-    def __init__(self, first_display=20, wm=DEFAULT_WM):
+    # The monitors as the session lays them out at start, (x, y, width, height) each.
+    monitors = MONITORS
+    display_server = "Xorg"
+
+    def __init__(self, first_display=20, wm=DEFAULT_WM, xorg_args=()):
         if wm not in WINDOW_MANAGERS:
             raise XError(f"unknown window manager {wm!r}; known: {', '.join(WINDOW_MANAGERS)}")
         self.first_display = first_display
         self.wm_name = wm
+        # Further Xorg options, such as "-extension MIT-SHM" for a server that shares no memory.
+        self.xorg_args = list(xorg_args)
         self.dir = None
         self.display = None
         self.xorg = None
@@ -369,6 +377,43 @@ class XServer:
                 return code.split()[1]
         raise XError(f"no key produces {keysym}")
 
+    # -- what a desktop session does for the cases -------------------------
+    # A Wayland compositor does these its own way (compositors.py).
+
+    def screenshot(self, wid=None):
+        """The pixels of window `wid`, or of the whole screen."""
+        what = ["-id", wid] if wid else ["-root"]
+        return parse_xwd(self.run_bytes("xwd", *what, "-silent", timeout=20))
+
+    def move_window(self, wid, x, y):
+        """Asks for the frame's top-left corner at (x, y), as a program does."""
+        self.run("xdotool", "windowmove", wid, str(x), str(y))
+
+    def close_window(self, wid):
+        """The window manager's close, as its close button or Alt+F4 give it."""
+        self.run("wmctrl", "-i", "-c", wid)
+
+    def set_output(self, index, rect):
+        """Gives output `index` the mode and place of rect (x, y, w, h), or switches it off
+        (rect None)."""
+        output = f"DUMMY{index}"
+        if rect is None:
+            self.run("xrandr", "--output", output, "--off")
+        else:
+            x, y, w, h = rect
+            self.run("xrandr", "--output", output, "--mode", f"{w}x{h}", "--pos", f"{x}x{y}")
+
+    def cannot_express(self, monitor=None, start=None, change=None, straddling=False):
+        """Why this session cannot give `monitor` the suite's layout (MONITORS), open a new
+        window on monitor `start` when the program asks, make the output change `change`
+        ("off", "mode", "plug", "add": a third output), or make full-screen a window
+        straddling two monitors on the one under its corner; None when it can."""
+        return "the suite's Xorg has two outputs" if change == "add" else None
+
+    def add_output(self, rect):
+        """Plugs in another output with the mode and place of rect (x, y, w, h)."""
+        raise XError(self.cannot_express(change="add"))
+
     # -- start and stop ----------------------------------------------------
 
     def start(self):
@@ -399,7 +444,8 @@ class XServer:
             self.xorg_log = os.path.join(self.dir, f"xorg.{n}.log")
             out = open(os.path.join(self.dir, f"xorg.{n}.out"), "wb")
             self.xorg = spawn(["Xorg", self.display, "-noreset", "-nolisten", "tcp", "-sharevts",
-                               "-novtswitch", "-config", conf, "-logfile", self.xorg_log],
+                               "-novtswitch", "-config", conf, "-logfile", self.xorg_log,
+                               *self.xorg_args],
                               stdout=out, stderr=subprocess.STDOUT)
             out.close()
             deadline = time.monotonic() + 30
@@ -477,7 +523,8 @@ class XServer:
     def monitors_from_xrandr(self):
         out = self.run("xrandr", "--listmonitors")
         mons = []
-        for m in re.finditer(r"(\d+)/\d+x(\d+)/\d+\+(\d+)\+(\d+)", out):
+        # XWayland under kwin gives the physical size as -1 mm.
+        for m in re.finditer(r"(\d+)/-?\d+x(\d+)/-?\d+\+(\d+)\+(\d+)", out):
             mons.append(tuple(int(v) for v in m.groups()))
         return sorted(mons, key=lambda m: (m[2], m[3]))
 

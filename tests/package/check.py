@@ -3,7 +3,8 @@
 
 1. `cmake --install` into a temporary prefix, which is then moved elsewhere;
 2. the prefix holds the library, real header files, the program, config.ini, the font
-   and its licence, the package config and version file, and no path of the source
+   and its licence, the package config and version file; a bundled Allegro whole in a
+   folder of its own (lib/tolvar/allegro/), none at the prefix's root; no path of the source
    tree, the build tree or the first prefix; the program's RUNPATH is relative to
    itself, it resolves every library, and it runs from the moved prefix;
 3. the version file accepts 0.3 and 0.3.0 only;
@@ -95,6 +96,43 @@ def check_layout(prefix, source):
                     "game/Settings.h", "game/ConfigFile.h"):
         check(not os.path.exists(os.path.join(prefix, "include", "tolvar", private)),
               f"the private header {private} is installed")
+
+
+def bundled_allegro_dir(build):
+    """Where the build installs its own Allegro under the prefix, or None for the system's:
+    the package config it generated names the folder."""
+    with open(os.path.join(build, "tolvarConfig.cmake")) as f:
+        m = re.search(r'set\(_tolvar_allegro_pc_dir "([^"]*)"\)', f.read())
+    check(m, "tolvarConfig.cmake does not say where the Allegro it was built with is")
+    pc_dir = m.group(1)
+    if not pc_dir:
+        return None
+    check(pc_dir.endswith("/lib/pkgconfig"), f"Allegro's pkg-config folder {pc_dir} is not "
+          "the lib/pkgconfig of a folder of its own")
+    return pc_dir[:-len("/lib/pkgconfig")]
+
+
+def check_allegro_apart(prefix, allegro_dir):
+    """No Allegro file at the prefix's own include/, lib/ or lib/pkgconfig/, where another
+    Allegro lives; the bundled one whole in its folder, its pkg-config files naming that
+    folder wherever the prefix now stands."""
+    at_root = [os.path.join(d, name)
+               for d in ("include", "lib", os.path.join("lib", "pkgconfig"))
+               if os.path.isdir(os.path.join(prefix, d))
+               for name in os.listdir(os.path.join(prefix, d)) if "allegro" in name.lower()]
+    check(not at_root, f"Allegro files at the prefix's root: {at_root}")
+    if allegro_dir is None:
+        return
+    here = os.path.join(prefix, allegro_dir)
+    for rel in ("include/allegro5/allegro.h", "lib/liballegro-static.a",
+                "lib/pkgconfig/allegro-static-5.pc", "LICENSE.txt"):
+        check(os.path.isfile(os.path.join(here, rel)), f"the prefix lacks {allegro_dir}/{rel}")
+    env = dict(os.environ, PKG_CONFIG_PATH=os.path.join(here, "lib", "pkgconfig"))
+    flags = run(["pkg-config", "--cflags", "--libs", "allegro-static-5"], env=env).split()
+    want = {"-I" + os.path.join(here, "include"), "-L" + os.path.join(here, "lib")}
+    got = {os.path.normpath(f[2:]) for f in flags if f[:2] in ("-I", "-L")}
+    check({w[2:] for w in want} <= got,
+          f"pkg-config in the moved prefix gives {flags}, want {sorted(want)}")
 
 
 def check_no_paths(prefix, paths):
@@ -229,6 +267,7 @@ def main():
         os.rename(first, prefix)
 
         check_layout(prefix, source)
+        check_allegro_apart(prefix, bundled_allegro_dir(build))
         check_no_paths(prefix, [source, build, first])
         check_program(prefix)
         check_versions(cmake, prefix, work)

@@ -1,45 +1,30 @@
 #include "window/x11/X11Desktop.h"
 
+#include <GL/glx.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 #include <allegro5/allegro_x.h>
 
-namespace {
-
-// Windows come and go under us (a frame destroyed as the window manager unmaps it): a request
-// about one that is gone fails with BadWindow, which Xlib's default handler answers by ending
-// the process. Errors on our own connection are ignored; the next notice corrects the state.
-Display* quietDisplay = nullptr;
-XErrorHandler previousHandler = nullptr;
-
-int onXError(Display* d, XErrorEvent* e) {
-    if (d == quietDisplay) {
-        return 0;
-    }
-    return previousHandler ? previousHandler(d, e) : 0;
-}
-
-}  // namespace
+#include "window/x11/XErrorTrap.h"
 
 namespace tolvar {
 
 std::unique_ptr<Desktop> makeDesktop() { return std::make_unique<X11Desktop>(); }
 
+// Windows come and go under us (a frame destroyed as the window manager unmaps it): a request
+// about one that is gone fails with BadWindow, which Xlib's default handler answers by ending
+// the process. Errors on our own connection are ignored; the next notice corrects the state.
 struct X11Desktop::Connection {
-    explicit Connection(Display* d) : display(d) {}
-    ~Connection() {
-        XCloseDisplay(display);
-        if (quietDisplay == display) {
-            XSetErrorHandler(previousHandler);
-            quietDisplay = nullptr;
-        }
-    }
+    explicit Connection(Display* d) : display(d), quiet(d) {}
+    // Closing waits for the server's last answers, so the trap goes after it.
+    ~Connection() { XCloseDisplay(display); }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
     Connection(Connection&&) = delete;
     Connection& operator=(Connection&&) = delete;
 
     Display* display;
+    XErrorTrap quiet;
 };
 
 X11Desktop::X11Desktop() = default;
@@ -50,18 +35,14 @@ bool X11Desktop::open() {
     if (!d) {
         return false;
     }
+    connection = std::make_unique<Connection>(d);
     int errorBase = 0;
     int major = 0;
     int minor = 0;
     if (!XRRQueryExtension(d, &randrEventBase, &errorBase) || !XRRQueryVersion(d, &major, &minor) ||
         major < 1 || (major == 1 && minor < 5)) {
-        XCloseDisplay(d);
+        connection.reset();
         return false;
-    }
-    connection = std::make_unique<Connection>(d);
-    if (!quietDisplay) {
-        quietDisplay = d;
-        previousHandler = XSetErrorHandler(onXError);
     }
     root = DefaultRootWindow(d);
     XRRSelectInput(d, root,
@@ -176,6 +157,29 @@ bool X11Desktop::windowPosition(int& outX, int& outY) const {
     outX = x;
     outY = y;
     return true;
+}
+
+void X11Desktop::destroyDisplay(ALLEGRO_DISPLAY* display) {
+    // Allegro 5.2.8 to 5.2.11.3 (src/x/xdisplay.c, xdpy_destroy_display) bind the display's
+    // GL context again to turn its bitmaps into memory bitmaps, then destroy the window on
+    // their event connection and leave the context bound on their drawing connection until
+    // the library's exit. Unbound there, Mesa's software renderer puts its last image into the
+    // window that is gone; without shared memory (ssh -X, a server run by another user) that
+    // is an XPutImage, whose BadDrawable reaches Xlib's default handler, which ends the
+    // process. So: unbind it here, with the drawing connection (the one the context is
+    // current on) quiet until the error has come back.
+    al_set_target_backbuffer(display);
+    Display* drawing = glXGetCurrentDisplay();
+    if (!drawing) {
+        al_destroy_display(display);
+        return;
+    }
+    const XErrorTrap quiet(drawing);
+    al_destroy_display(display);
+    if (glXGetCurrentContext()) {
+        glXMakeCurrent(drawing, None, nullptr);
+    }
+    XSync(drawing, False);
 }
 
 }  // namespace tolvar

@@ -26,6 +26,7 @@ class X11Desktop final : public Desktop {
     // In server order; ids are the monitors' names.
     const std::vector<DesktopMonitor>& monitors() const override { return current; }
     bool windowPosition(int& x, int& y) const override;
+    void destroyDisplay(ALLEGRO_DISPLAY* display) override;
 
   private:
     void readMonitors();

@@ -35,7 +35,9 @@ class Game : public TolvarGame {
     Game(Game&&) = delete;
     Game& operator=(Game&&) = delete;
 
-    // Non-zero, after logging the cause, when the start cannot work.
+    // Non-zero, after logging the cause, when the start cannot work. Runs once: called again
+    // (after a success, a failure that got as far as the configuration, or done) it logs,
+    // changes nothing and returns non-zero.
     int init() override;
     // Releases the configuration and the font; safe after a failed init and a second time.
     int done() override;

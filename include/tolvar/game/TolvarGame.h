@@ -10,7 +10,10 @@ namespace tolvar {
 // - run() calls update, then draw, pass after pass, with no rest and no timer between them:
 //   a game that moves things measures the time itself (al_get_time) instead of counting
 //   passes. It stops after the pass in which quit became true, or at once, returning
-//   non-zero, when update returns non-zero (draw is not called for that pass).
+//   non-zero, when update returns non-zero (draw is not called for that pass) or draw does.
+//   A draw that fails ends the run through the same error path as update (main skips done):
+//   the shell's own draw never fails, so its loop is unchanged, and a game's failure to draw
+//   (a font or bitmap it could not make) is not shown as a frame that silently stays old.
 // - run() never calls init or done; main calls them: init before run, and done after run
 //   only when run returned 0. A game's destructor releases what done would have after a
 //   failed init or update.
@@ -30,7 +33,7 @@ class TolvarGame {
     virtual int update();
     virtual int draw();
 
-    // Runs update then draw until quit is set after a pass; non-zero when update failed.
+    // Runs update then draw until quit is set after a pass; non-zero when either failed.
     int run();
 
   protected:

@@ -28,6 +28,8 @@ class Window {
     Window(Window&&) = delete;
     Window& operator=(Window&&) = delete;
 
+    // Run once by the constructor (0, or -1 after logging the failed step). A later call logs,
+    // changes nothing and returns -1: the window never makes a second display.
     virtual int init();
 
     // True once display and buffer exist; nothing may be drawn or presented before.
@@ -88,6 +90,7 @@ class Window {
     std::vector<MonitorRect> monitors;
     ALLEGRO_EVENT_QUEUE* events = nullptr;
     bool closeAsked = false;
+    bool initialised = false;
 };
 
 }  // namespace tolvar

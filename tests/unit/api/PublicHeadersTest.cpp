@@ -28,7 +28,7 @@ class CountingGame : public tolvar::TolvarGame {
   public:
     CountingGame(int passes_, int failAt_) : passes(passes_), failAt(failAt_) {}
     int update() override {
-        calls.push_back("update");
+        calls.emplace_back("update");
         ++updates;
         if (updates == failAt) {
             return 1;
@@ -37,7 +37,7 @@ class CountingGame : public tolvar::TolvarGame {
         return 0;
     }
     int draw() override {
-        calls.push_back("draw");
+        calls.emplace_back("draw");
         return 0;
     }
     std::vector<std::string> calls;
@@ -75,6 +75,6 @@ TEST(PublicHeaders, LayoutTypesAreTolvars) {
     const tolvar::MonitorRect monitor{0, 0, 1920, 1080};
     const tolvar::FullscreenLayout l = tolvar::fullscreenLayout(monitor, 320, 240);
     EXPECT_EQ(l.scale, 4);
-    static_assert(std::is_abstract_v<tolvar::Window> == false);
+    static_assert(!std::is_abstract_v<tolvar::Window>);
     static_assert(std::is_base_of_v<tolvar::TolvarGame, ShellGame>);
 }
