@@ -6,6 +6,9 @@
 // compared with each other inside one run; the absolute figures are context.
 
 #include <allegro5/allegro.h>
+#include <allegro5/allegro_font.h>
+#include <allegro5/allegro_primitives.h>
+#include <allegro5/allegro_ttf.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -35,6 +38,12 @@ long long monotonicNs() {
     return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
 }
 
+long long processCpuNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
 double secondsSince(long long startNs) {
     return static_cast<double>(monotonicNs() - startNs) * 1e-9;
 }
@@ -60,18 +69,22 @@ struct Options {
     int rounds = 31;        // shell/baseline pairs per size
     int startups = 5;       // child processes timed to their first frame
     bool firstFrameChild = false;
-    std::string profile;  // "shell" or "baseline": run only that loop, for callgrind
+    bool bareFirstFrameChild = false;
+    std::vector<std::string> bareArgs;  // W H zoom font size, for the bare child
+    std::string sdl;                    // the SDL2 program drawing the same frame, if any
+    std::string profile;                // "shell" or "baseline": run only that loop, for callgrind
     int profileFrames = 200;
     bool pause = false;  // stop after each size's first settled frame, for a screenshot
 };
 
 void usage() {
     std::fprintf(stderr,
-                 "usage: tolvar_bench [--seconds S] [--rounds N] [--startups N]\n"
+                 "usage: tolvar_bench [--seconds S] [--rounds N] [--startups N] [--sdl PROGRAM]\n"
                  "       tolvar_bench --profile shell|baseline [--frames N]\n"
                  "       tolvar_bench --pause\n"
                  "  runs in a directory with config.ini and its font, on an X display with\n"
                  "  a window manager; prints a Markdown table of frames per second.\n"
+                 "  --sdl adds the same frame drawn by that SDL2 program (bench/sdl_frame.cpp).\n"
                  "  --profile runs only one loop at the configured size, for a profiler\n"
                  "  (callgrind: --toggle-collect='*profiledLoop*').\n"
                  "  --pause measures nothing: at each size it draws a settled frame, prints\n"
@@ -84,6 +97,12 @@ bool parseOptions(int argc, char** argv, Options& o) {
         const bool hasValue = i + 1 < argc;
         if (a == "--first-frame") {
             o.firstFrameChild = true;
+        } else if (a == "--bare-first-frame" && i + 5 < argc) {
+            o.bareFirstFrameChild = true;
+            o.bareArgs.assign(argv + i + 1, argv + i + 6);
+            i += 5;
+        } else if (a == "--sdl" && hasValue) {
+            o.sdl = argv[++i];
         } else if (a == "--seconds" && hasValue) {
             o.seconds = std::atof(argv[++i]);
         } else if (a == "--rounds" && hasValue) {
@@ -136,6 +155,13 @@ class BenchGame : public Game {
 
     Window& win() { return *window; }
 
+    // What the bare and the SDL2 programs need to draw the same frame: screen size, windowed
+    // zoom at start, font file and size, as config.ini gives them.
+    std::string setting(const char* section, const char* key) const {
+        const char* v = al_get_config_value(config, section, key);
+        return v ? v : "";
+    }
+
   protected:
     int update() override {
         const int status = Game::update();
@@ -179,8 +205,63 @@ int firstFrameChild() {
     const int status = game.runFrames(1);
     const long long presented = monotonicNs();
     game.done();
-    std::printf("first-frame-ns %lld\n", presented);
+    std::printf("first-frame-ns %lld cpu-ns %lld\n", presented, processCpuNs());
     return status == 0 ? 0 : 1;
+}
+
+// Child mode: the least a program showing the game's first frame does, on the same library
+// in the same executable: start the library and what the frame needs, open the display, load
+// the font, draw the frame into a buffer, scale it to the display, flip.
+int bareFirstFrameChild(const std::vector<std::string>& args) {
+    const int w = std::atoi(args[0].c_str());
+    const int h = std::atoi(args[1].c_str());
+    const int zoom = std::atoi(args[2].c_str());
+    if (!al_init() || !al_init_primitives_addon() || !al_init_font_addon() ||
+        !al_init_ttf_addon() || !al_install_keyboard()) {
+        return 1;
+    }
+    ALLEGRO_DISPLAY* display = al_create_display(w * zoom, h * zoom);
+    ALLEGRO_BITMAP* buffer = display ? al_create_bitmap(w, h) : nullptr;
+    ALLEGRO_FONT* font =
+        buffer ? al_load_font(args[3].c_str(), std::atoi(args[4].c_str()), 0) : nullptr;
+    if (!font) {
+        return 1;
+    }
+    int x = 0;
+    int y = 0;
+    al_get_window_position(display, &x, &y);
+    int monitor = 0;
+    for (int i = 0; i < al_get_num_video_adapters(); ++i) {
+        MonitorRect r{};
+        if (al_get_monitor_info(i, &r) && x >= r.x1 && x < r.x2 && y >= r.y1 && y < r.y2) {
+            monitor = i;
+        }
+    }
+    al_set_target_bitmap(buffer);
+    al_clear_to_color(al_map_rgb(0, 20, 40));
+    al_draw_rectangle(0.5f, 0.5f, static_cast<float>(w) - 0.5f, static_cast<float>(h) - 0.5f,
+                      al_map_rgb(200, 200, 100), 1.0f);
+    const float bottom = static_cast<float>(h - 14);
+    al_hold_bitmap_drawing(true);
+    al_draw_textf(font, al_map_rgb(250, 250, 250), 4.0f, 2.0f, 0, "<currentMonitor> %i", monitor);
+    al_draw_textf(font, al_map_rgb(0, 250, 250), 4.0f, 16.0f, 0, "<Window Pos> %i , %i", x, y);
+    al_draw_textf(font, al_map_rgb(0, 250, 250), 4.0f, 26.0f, 0, "<Window Size> %i , %i",
+                  al_get_display_width(display), al_get_display_height(display));
+    al_draw_text(font, al_map_rgb(200, 100, 80), 4.0f, bottom, 0, "<Alt + Enter> FULLSCREEN");
+    al_draw_text(font, al_map_rgb(200, 100, 180), 180.0f, bottom, 0, "<Alt + 1/2/3/4> WINDOWED");
+    al_hold_bitmap_drawing(false);
+    al_set_target_backbuffer(display);
+    const float fw = static_cast<float>(w);
+    const float fh = static_cast<float>(h);
+    const float z = static_cast<float>(zoom);
+    al_draw_scaled_bitmap(buffer, 0.0f, 0.0f, fw, fh, 0.0f, 0.0f, fw * z, fh * z, 0);
+    al_flip_display();
+    const long long presented = monotonicNs();
+    std::printf("first-frame-ns %lld cpu-ns %lld\n", presented, processCpuNs());
+    al_destroy_font(font);
+    al_destroy_bitmap(buffer);
+    al_destroy_display(display);
+    return 0;
 }
 
 // Kept out of line so a profiler can count exactly the frames of one loop.
@@ -211,11 +292,12 @@ int profileOneLoop(const Options& o) {
 
 struct Startup {
     double seconds = 0.0;
+    double cpuSeconds = 0.0;  // the child's own CPU time, all its threads, to the first frame
     long peakKiB = 0;
 };
 
-// Spawns this program in child mode; the clock starts just before the spawn.
-bool timeOneStartup(Startup& out) {
+// Spawns this program with the child mode's arguments; the clock starts just before the spawn.
+bool timeOneStartup(const std::vector<std::string>& childArgs, Startup& out) {
     int fds[2];
     if (pipe(fds) != 0) {
         return false;
@@ -226,12 +308,16 @@ bool timeOneStartup(Startup& out) {
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     posix_spawn_file_actions_addclose(&actions, fds[1]);
     char exe[] = "/proc/self/exe";
-    char flag[] = "--first-frame";
-    char* args[] = {exe, flag, nullptr};
+    std::vector<char*> args{exe};
+    std::vector<std::string> owned = childArgs;
+    for (std::string& a : owned) {
+        args.push_back(a.data());
+    }
+    args.push_back(nullptr);
     std::fflush(stdout);
     const long long started = monotonicNs();
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, exe, &actions, nullptr, args, environ);
+    const int rc = posix_spawn(&pid, exe, &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     if (rc != 0) {
@@ -261,6 +347,10 @@ bool timeOneStartup(Startup& out) {
     }
     const long long presented = std::atoll(output.c_str() + at + 15);
     out.seconds = static_cast<double>(presented - started) * 1e-9;
+    const std::size_t cpuAt = output.find(" cpu-ns ", at);
+    if (cpuAt != std::string::npos) {
+        out.cpuSeconds = static_cast<double>(std::atoll(output.c_str() + cpuAt + 8)) * 1e-9;
+    }
     out.peakKiB = child.ru_maxrss;
     return true;
 }
@@ -284,6 +374,9 @@ struct Result {
     std::vector<double> baseFps;
     std::vector<double> ratios;
     std::vector<double> cpuRatios;
+    std::vector<double> sdlFps;     // the SDL2 program's runs, in the same rounds
+    std::vector<double> sdlRatios;  // shell / SDL2 by the wall clock, per round
+    std::vector<double> sdlCpuRatios;
 };
 
 // Runs passes of the game until the display has the wanted size for a few
@@ -360,17 +453,87 @@ bool leave(BenchGame& game, const Case& c) {
     return settle(game, w.getScreenW() * w.getZoom(), w.getScreenH() * w.getZoom());
 }
 
-long long processCpuNs() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
-}
-
 // Frames per second of one run, by the wall clock and by the CPU time of all of this
 // process's threads (the renderer's included, the X server's not).
 struct Speed {
     double wallFps = -1.0;
     double cpuFps = -1.0;
+};
+
+// The SDL2 program drawing the same frame at one size, driven over two pipes.
+class SdlChild {
+  public:
+    bool start(const std::vector<std::string>& argv) {
+        int in[2];
+        int out[2];
+        if (pipe(in) != 0) {
+            return false;
+        }
+        if (pipe(out) != 0) {
+            close(in[0]);
+            close(in[1]);
+            return false;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        for (int fd : {in[0], in[1], out[0], out[1]}) {
+            posix_spawn_file_actions_addclose(&actions, fd);
+        }
+        std::vector<std::string> owned = argv;
+        std::vector<char*> args;
+        for (std::string& a : owned) {
+            args.push_back(a.data());
+        }
+        args.push_back(nullptr);
+        std::fflush(stdout);
+        const int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(in[0]);
+        close(out[1]);
+        to = fdopen(in[1], "w");
+        from = fdopen(out[0], "r");
+        if (rc != 0 || !to || !from) {
+            pid = 0;
+            return false;
+        }
+        char line[128];
+        return std::fgets(line, sizeof line, from) && std::strncmp(line, "ready", 5) == 0;
+    }
+
+    Speed run(int n) {
+        std::fprintf(to, "run %d\n", n);
+        std::fflush(to);
+        char line[128];
+        long long wallNs = 0;
+        long long cpuNs = 0;
+        if (!std::fgets(line, sizeof line, from) ||
+            std::sscanf(line, "ran %lld %lld", &wallNs, &cpuNs) != 2 || wallNs <= 0) {
+            return {};
+        }
+        return {n / (static_cast<double>(wallNs) * 1e-9),
+                n / std::max(static_cast<double>(cpuNs) * 1e-9, 1e-9)};
+    }
+
+    ~SdlChild() {
+        if (to) {
+            std::fputs("quit\n", to);
+            std::fclose(to);
+        }
+        if (from) {
+            std::fclose(from);
+        }
+        if (pid > 0) {
+            int status = 0;
+            waitpid(pid, &status, 0);
+        }
+    }
+
+  private:
+    pid_t pid = 0;
+    FILE* to = nullptr;
+    FILE* from = nullptr;
 };
 
 Speed timeLoop(BenchGame& game, bool shell, int n) {
@@ -387,7 +550,7 @@ Speed timeLoop(BenchGame& game, bool shell, int n) {
     return {n / secondsSince(wall), n / std::max(cpuSeconds, 1e-9)};
 }
 
-bool measure(BenchGame& game, const Options& o, Result& r) {
+bool measure(BenchGame& game, const Options& o, Result& r, SdlChild* sdl) {
     // Warm both paths up (glyph cache, driver buffers) and size the runs.
     int n = 4;
     double fps = 0.0;
@@ -404,15 +567,35 @@ bool measure(BenchGame& game, const Options& o, Result& r) {
         n *= 2;
     }
     r.framesPerRun = std::max(3, static_cast<int>(std::lround(fps * o.seconds)));
+    if (sdl && sdl->run(r.framesPerRun).wallFps < 0.0) {  // its warm-up
+        return false;
+    }
     for (int round = 0; round < o.rounds; ++round) {
-        // Alternate which loop goes first, so a drift in machine load hits both alike.
+        // Alternate which loop goes first, so a drift in machine load hits both alike; the
+        // SDL2 program goes first, between or last in turn.
         const bool shellFirst = round % 2 == 0;
+        const int sdlAt = round % 3;
+        Speed other;
+        if (sdl && sdlAt == 0) {
+            other = sdl->run(r.framesPerRun);
+        }
         const Speed first = timeLoop(game, shellFirst, r.framesPerRun);
+        if (sdl && sdlAt == 1) {
+            other = sdl->run(r.framesPerRun);
+        }
         const Speed second = timeLoop(game, !shellFirst, r.framesPerRun);
+        if (sdl && sdlAt == 2) {
+            other = sdl->run(r.framesPerRun);
+        }
         const Speed& shell = shellFirst ? first : second;
         const Speed& base = shellFirst ? second : first;
-        if (shell.wallFps < 0.0) {
+        if (shell.wallFps < 0.0 || (sdl && other.wallFps < 0.0)) {
             return false;
+        }
+        if (sdl) {
+            r.sdlFps.push_back(other.wallFps);
+            r.sdlRatios.push_back(shell.wallFps / other.wallFps);
+            r.sdlCpuRatios.push_back(shell.cpuFps / other.cpuFps);
         }
         r.shellFps.push_back(shell.wallFps);
         r.baseFps.push_back(base.wallFps);
@@ -423,22 +606,39 @@ bool measure(BenchGame& game, const Options& o, Result& r) {
     return true;
 }
 
+std::string figure(const std::vector<double>& v, const char* format) {
+    if (v.empty()) {
+        return "-";
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, format, median(v));
+    return text;
+}
+
 void printReport(const std::vector<Result>& results, const std::vector<Startup>& startups,
-                 long peakKiB, const Options& o) {
+                 const std::vector<Startup>& bareStartups, long peakKiB, const Options& o) {
     std::printf(
         "\n| Size | Display | Scale | Shell fps | Baseline fps | Shell / baseline | "
-        "Middle half | CPU-time ratio |\n");
-    std::printf("|---|---|---:|---:|---:|---:|---|---:|\n");
+        "Middle half | CPU-time ratio | SDL2 fps | Shell / SDL2 | Middle half | CPU-time ratio "
+        "|\n");
+    std::printf("|---|---|---:|---:|---:|---:|---|---:|---:|---:|---|---:|\n");
     for (const Result& r : results) {
         if (!r.measured) {
-            std::printf("| %s | - | - | - | - | - | not measured: %s | - |\n", r.c.name.c_str(),
-                        r.skipped.c_str());
+            std::printf("| %s | - | - | - | - | - | not measured: %s | - | - | - | - | - |\n",
+                        r.c.name.c_str(), r.skipped.c_str());
             continue;
         }
-        std::printf("| %s | %dx%d | %d | %.0f | %.0f | %.3f | %.3f - %.3f | %.3f |\n",
-                    r.c.name.c_str(), r.displayW, r.displayH, r.scale, median(r.shellFps),
-                    median(r.baseFps), median(r.ratios), quantile(r.ratios, 0.25),
-                    quantile(r.ratios, 0.75), median(r.cpuRatios));
+        const std::string sdlSpread = r.sdlRatios.empty()
+                                          ? "-"
+                                          : figure({quantile(r.sdlRatios, 0.25)}, "%.3f") + " - " +
+                                                figure({quantile(r.sdlRatios, 0.75)}, "%.3f");
+        std::printf(
+            "| %s | %dx%d | %d | %.0f | %.0f | %.3f | %.3f - %.3f | %.3f | %s | %s | %s | %s |\n",
+            r.c.name.c_str(), r.displayW, r.displayH, r.scale, median(r.shellFps),
+            median(r.baseFps), median(r.ratios), quantile(r.ratios, 0.25), quantile(r.ratios, 0.75),
+            median(r.cpuRatios), figure(r.sdlFps, "%.0f").c_str(),
+            figure(r.sdlRatios, "%.3f").c_str(), sdlSpread.c_str(),
+            figure(r.sdlCpuRatios, "%.3f").c_str());
     }
     std::printf(
         "\n- Medians of %d alternating pairs of runs per size, each run about %.0f ms of "
@@ -447,7 +647,10 @@ void printReport(const std::vector<Result>& results, const std::vector<Startup>&
         "half: its 25th to 75th percentile.\n"
         "- CPU-time ratio: the same ratio by the CPU time of this process's threads, "
         "the renderer's included (steadier on a busy machine; leaves out the X "
-        "server's share).\n",
+        "server's share).\n"
+        "- SDL2: the same frame drawn by an SDL2 + SDL2_ttf program (OpenGL renderer, each line "
+        "rendered to a texture every frame), run in the same rounds; its window is shown only "
+        "while it runs. Its CPU-time ratio compares the two processes' CPU time per frame.\n",
         o.rounds, o.seconds * 1e3);
     if (!startups.empty()) {
         std::vector<double> secs;
@@ -463,14 +666,32 @@ void printReport(const std::vector<Result>& results, const std::vector<Startup>&
             median(secs) * 1e3, secs.size(), *lo * 1e3, *hi * 1e3);
         std::printf("- Peak resident memory of a start with one frame: %.1f MiB.\n",
                     static_cast<double>(childPeak) / 1024.0);
+        if (bareStartups.size() == startups.size()) {
+            std::vector<double> bare;
+            std::vector<double> ratios;
+            std::vector<double> cpuRatios;
+            for (std::size_t i = 0; i < startups.size(); ++i) {
+                bare.push_back(bareStartups[i].seconds);
+                ratios.push_back(startups[i].seconds / bareStartups[i].seconds);
+                cpuRatios.push_back(startups[i].cpuSeconds /
+                                    std::max(bareStartups[i].cpuSeconds, 1e-9));
+            }
+            std::printf(
+                "- First frame against a bare program showing the same frame on the same "
+                "library: %.0f ms / %.0f ms, shell / bare %.3f (median of %zu alternating "
+                "pairs, %.3f - %.3f); by the starting process's own CPU time, %.3f.\n",
+                median(secs) * 1e3, median(bare) * 1e3, median(ratios), ratios.size(),
+                quantile(ratios, 0.25), quantile(ratios, 0.75), median(cpuRatios));
+        }
     }
     std::printf("- Peak resident memory of the benchmark process (every size): %.1f MiB.\n",
                 static_cast<double>(peakKiB) / 1024.0);
     for (const Result& r : results) {
         if (r.measured) {
-            std::printf("csv;%s;%d;%d;%d;%.2f;%.2f;%.4f;%.4f\n", r.c.name.c_str(), r.displayW,
-                        r.displayH, r.scale, median(r.shellFps), median(r.baseFps),
-                        median(r.ratios), median(r.cpuRatios));
+            std::printf("csv;%s;%d;%d;%d;%.2f;%.2f;%.4f;%.4f;%.2f;%.4f\n", r.c.name.c_str(),
+                        r.displayW, r.displayH, r.scale, median(r.shellFps), median(r.baseFps),
+                        median(r.ratios), median(r.cpuRatios), median(r.sdlFps),
+                        median(r.sdlRatios));
         }
     }
 }
@@ -486,27 +707,27 @@ int main(int argc, char** argv) {
     if (o.firstFrameChild) {
         return firstFrameChild();
     }
+    if (o.bareFirstFrameChild) {
+        return bareFirstFrameChild(o.bareArgs);
+    }
     if (!o.profile.empty()) {
         return profileOneLoop(o);
     }
 
-    std::vector<Startup> startups;
-    for (int i = 0; i < (o.pause ? 0 : o.startups); ++i) {
-        Startup s;
-        if (!timeOneStartup(s)) {
-            std::fprintf(stderr, "could not time a start-up\n");
-            return 1;
-        }
-        startups.push_back(s);
-    }
-
     std::vector<Result> results;
+    std::vector<std::string> bareArgs;
     {
         BenchGame game;
         if (game.init() != 0) {
             game.done();
             return 1;
         }
+        const std::string screenW = std::to_string(game.win().getScreenW());
+        const std::string screenH = std::to_string(game.win().getScreenH());
+        const std::string font = game.setting("Style", "mainFont");
+        const std::string fontSize = game.setting("Style", "sizeFont");
+        bareArgs = {"--bare-first-frame",           screenW, screenH,
+                    game.setting("Screen", "zoom"), font,    fontSize};
         std::vector<Case> cases;
         for (int z = 1; z <= 4; ++z) {
             cases.push_back({"windowed zoom " + std::to_string(z), false, z, 0});
@@ -529,9 +750,20 @@ int main(int argc, char** argv) {
                 std::fflush(stdout);
                 char line[64];
                 ok = std::fgets(line, sizeof line, stdin) != nullptr && leave(game, c);
-            } else if (!measure(game, o, r) || !leave(game, c)) {
-                std::fprintf(stderr, "%s: the frame loop failed\n", c.name.c_str());
-                ok = false;
+            } else {
+                SdlChild sdl;
+                const bool sdlOk =
+                    o.sdl.empty() || sdl.start({o.sdl, screenW, screenH, font, fontSize,
+                                                c.fullscreen ? "fullscreen" : "windowed",
+                                                std::to_string(c.fullscreen ? c.monitor : c.zoom)});
+                if (!sdlOk) {
+                    std::fprintf(stderr, "%s: the SDL2 program did not start\n", c.name.c_str());
+                    ok = false;
+                } else if (!measure(game, o, r, o.sdl.empty() ? nullptr : &sdl) ||
+                           !leave(game, c)) {
+                    std::fprintf(stderr, "%s: the frame loop failed\n", c.name.c_str());
+                    ok = false;
+                }
             }
             results.push_back(r);
             if (!ok) {
@@ -547,8 +779,27 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // After the frame loops, with no window of this process left; the shell and the bare
+    // program start in turn, each first in every other pair.
+    std::vector<Startup> startups;
+    std::vector<Startup> bareStartups;
+    for (int i = 0; i < o.startups; ++i) {
+        Startup shell;
+        Startup bare;
+        const bool shellFirst = i % 2 == 0;
+        const bool timed =
+            shellFirst ? timeOneStartup({"--first-frame"}, shell) && timeOneStartup(bareArgs, bare)
+                       : timeOneStartup(bareArgs, bare) && timeOneStartup({"--first-frame"}, shell);
+        if (!timed) {
+            std::fprintf(stderr, "could not time a start-up\n");
+            return 1;
+        }
+        startups.push_back(shell);
+        bareStartups.push_back(bare);
+    }
+
     rusage self{};
     getrusage(RUSAGE_SELF, &self);
-    printReport(results, startups, self.ru_maxrss, o);
+    printReport(results, startups, bareStartups, self.ru_maxrss, o);
     return 0;
 }

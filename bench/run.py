@@ -46,14 +46,14 @@ def parse(stdout):
     rows = []
     for ln in lines:
         if ln.startswith("csv;"):
-            _, name, w, h, scale, shell, base, ratio, cpu = ln.split(";")
+            _, name, w, h, scale, shell, base, ratio, cpu, sdl, sdl_ratio = ln.split(";")
             rows.append(dict(name=name, w=int(w), h=int(h), scale=int(scale),
                              shell=float(shell), base=float(base), ratio=float(ratio),
-                             cpu_ratio=float(cpu)))
+                             cpu_ratio=float(cpu), sdl=float(sdl), sdl_ratio=float(sdl_ratio)))
     return table, summary, rows
 
 
-def check(table, summary, rows):
+def check(table, summary, rows, with_sdl):
     """Why the output is not a complete report, or None."""
     names = [r["name"] for r in rows]
     if names != SIZES:
@@ -61,9 +61,11 @@ def check(table, summary, rows):
     if len(table) != 2 + len(SIZES):
         return f"table has {len(table)} lines, expected {2 + len(SIZES)}"
     for r in rows:
-        if not all(r[k] > 0 for k in ("shell", "base", "ratio", "cpu_ratio")):
+        wanted = ("shell", "base", "ratio", "cpu_ratio") + (("sdl", "sdl_ratio") if with_sdl else ())
+        if not all(r[k] > 0 for k in wanted):
             return f"non-positive figure in {r}"
-    for wanted in ("Start-up to first presented frame", "Peak resident memory"):
+    for wanted in ("Start-up to first presented frame", "Peak resident memory",
+                   "First frame against a bare program"):
         if not any(wanted in ln for ln in summary):
             return f"no '{wanted}' line"
     return None
@@ -88,7 +90,8 @@ def write_markdown(path, table, summary, args):
         "",
         "The game's real frame loop (`Game`: key polling, test scene, overlay, present) against",
         "a bare loop that only clears the buffer, blits it scaled and flips, on the same display",
-        "at the same size, in one process. Ratios are the result; frames per second depend on",
+        "at the same size, in one process, and against an SDL2 + SDL2_ttf program drawing the",
+        "same frame, run in the same rounds. Ratios are the result; frames per second depend on",
         "the machine and are context only.",
         "",
         f"Machine: {describe_machine()}.",
@@ -104,14 +107,22 @@ def write_markdown(path, table, summary, args):
         "goes, in instructions per frame: [bench-profile.md](bench-profile.md).",
         "",
     ]
+    # Earlier figures kept by hand below a "## Before" heading stay when the file is rewritten.
+    kept = ""
+    if os.path.exists(path):
+        with open(path) as f:
+            old = f.read()
+        at = old.find("\n## Before")
+        if at >= 0:
+            kept = old[at:]
     with open(path, "w") as f:
-        f.write("\n".join(lines))
+        f.write("\n".join(lines) + kept)
 
 
 GNUPLOT = """\
 set terminal {terminal} size 900,480 font ",10"
 set output '{png}'
-set title 'Frames per second by size; the number over each pair is shell / baseline (median)'
+set title 'Frames per second by size; the number over each group is shell / baseline (median)'
 set style data histogram
 set style histogram clustered gap 1
 set style fill solid 0.85 border -1
@@ -127,6 +138,7 @@ set rmargin 10
 set yrange [{ymin}:{ymax}]
 plot '{dat}' using 2:xtic(1) title 'shell (Game loop)' linecolor rgb '#3070b0', \\
      '' using 3 title 'baseline (clear, blit, flip)' linecolor rgb '#c0a040', \\
+     '' using 5 title 'SDL2 + SDL2_ttf, same frame' noenhanced linecolor rgb '#60a060', \\
      '' using 0:(column(2) > column(3) ? column(2) : column(3)):(sprintf('%.2f', column(4))) \\
         with labels offset 0,0.8 \\
         font ',8' notitle
@@ -148,8 +160,8 @@ def write_plot(path, rows):
                 label = r["name"].replace("windowed ", "").replace("full-screen, monitor ",
                                                                    "full-screen ")
                 f.write(f'"{label} ({r["w"]}x{r["h"]})" {r["shell"]} {r["base"]} '
-                        f'{r["ratio"]}\n')
-        fps = [r["shell"] for r in rows] + [r["base"] for r in rows]
+                        f'{r["ratio"]} {r["sdl"]}\n')
+        fps = [r[k] for r in rows for k in ("shell", "base", "sdl") if r[k] > 0]
         script = GNUPLOT.format(terminal=terminal, png=os.path.abspath(path), dat=dat,
                                 ymin=min(fps) / 2, ymax=max(fps) * 2)
         subprocess.run([gnuplot], input=script, text=True, check=True)
@@ -194,6 +206,8 @@ def main():
     ap.add_argument("--startups", type=int, default=5)
     ap.add_argument("--quick", action="store_true", help="one short pass: proves it works")
     ap.add_argument("--no-plot", action="store_true")
+    ap.add_argument("--require-sdl", action="store_true",
+                    help="fail unless the SDL2 program was built beside the benchmark")
     ap.add_argument("--shots", metavar="DIR", help="only take a screenshot at every size")
     args = ap.parse_args()
     if args.quick:
@@ -210,6 +224,14 @@ def main():
 
     cmd = [bench, "--seconds", str(args.seconds), "--rounds", str(args.rounds),
            "--startups", str(args.startups)]
+    # The SDL2 program is built beside the benchmark where SDL2 and SDL2_ttf are installed.
+    sdl = os.path.join(os.path.dirname(bench), "tolvar_bench_sdl")
+    if os.access(sdl, os.X_OK):
+        cmd += ["--sdl", sdl]
+    elif args.require_sdl:
+        raise SystemExit(f"no SDL2 program at {sdl}: install libsdl2-dev and libsdl2-ttf-dev")
+    else:
+        sdl = None
     try:
         with XServer() as x:
             res = subprocess.run(cmd, cwd=REPO, env=x.env(), capture_output=True, text=True,
@@ -222,7 +244,7 @@ def main():
         raise SystemExit(f"benchmark exited with {res.returncode}")
 
     table, summary, rows = parse(res.stdout)
-    problem = check(table, summary, rows)
+    problem = check(table, summary, rows, sdl is not None)
     if problem:
         raise SystemExit(f"incomplete report: {problem}")
     write_markdown(os.path.join(args.out, "bench.md"), table, summary, args)

@@ -4,14 +4,7 @@
 # docs/bench.png. Extra arguments go to bench/run.py (for example --rounds 61).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh test
-if ! command -v gnuplot >/dev/null; then
-  sudo=()
-  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo[@]}" apt-get update -qq
-  "${sudo[@]}" apt-get install -y -qq --no-install-recommends gnuplot-nox
-fi
+scripts/deps.sh bench
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTOLVAR_WERROR=ON >/dev/null
-cmake --build build-bench --parallel 2 --target tolvar_bench
-exec python3 bench/run.py --bench build-bench/bench/tolvar_bench --out docs "$@"
+cmake --build build-bench --parallel 2 --target tolvar_bench tolvar_bench_sdl
+exec python3 bench/run.py --bench build-bench/bench/tolvar_bench --require-sdl --out docs "$@"

@@ -6,6 +6,7 @@
 
 #include "game/ConfigFile.h"
 #include "game/FontFile.h"
+#include "game/Overlay.h"
 #include "game/Settings.h"
 
 namespace tolvar {
@@ -62,6 +63,7 @@ int Game::init() {
         return 1;
     }
 
+    overlay = std::make_unique<Overlay>();  // done() releases it while the display exists
     window =
         std::make_unique<Window>(s.title, s.screenW, s.screenH, s.zoom, s.fullscreen, s.monitor);
     if (!window->ready()) {
@@ -86,6 +88,7 @@ int Game::done() {
         al_destroy_config(config);
         config = nullptr;
     }
+    overlay.reset();  // its copy of the frame belongs to the display
     if (font) {
         al_destroy_font(font);
         font = nullptr;
@@ -136,20 +139,9 @@ int Game::draw() {
     int x = 0;
     int y = 0;
     window->windowPosition(x, y);
-    const int w = al_get_display_width(display);
-    const int h = al_get_display_height(display);
-    const int m = window->currentMonitor();
-
-    const float bottom = static_cast<float>(screenH - 14);
-    // Held, the five lines' glyphs reach the driver as one draw call instead of five; the
-    // glyphs are drawn in the same order, so the pixels do not change.
-    al_hold_bitmap_drawing(true);
-    al_draw_textf(font, al_map_rgb(250, 250, 250), 4.0f, 2.0f, 0, "<currentMonitor> %i", m);
-    al_draw_textf(font, al_map_rgb(0, 250, 250), 4.0f, 16.0f, 0, "<Window Pos> %i , %i", x, y);
-    al_draw_textf(font, al_map_rgb(0, 250, 250), 4.0f, 26.0f, 0, "<Window Size> %i , %i", w, h);
-    al_draw_text(font, al_map_rgb(200, 100, 80), 4.0f, bottom, 0, "<Alt + Enter> FULLSCREEN");
-    al_draw_text(font, al_map_rgb(200, 100, 180), 180.0f, bottom, 0, "<Alt + 1/2/3/4> WINDOWED");
-    al_hold_bitmap_drawing(false);
+    const OverlayValues values{window->currentMonitor(), x, y, al_get_display_width(display),
+                               al_get_display_height(display)};
+    overlay->draw(window->getBuffer(), font, values);
 
     window->present();
     return 0;

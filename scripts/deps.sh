@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a step needs, only those that are missing.
-# Usage: scripts/deps.sh build|test|static|fuzz|valgrind|windows
+# Usage: scripts/deps.sh build|test|bench|static|fuzz|valgrind|windows
 set -euo pipefail
 
 # The system's Allegro (TOLVAR_ALLEGRO=system, or auto where it is 5.2.11 or newer), and what
@@ -24,15 +24,19 @@ valgrind_pkgs=(valgrind libc6-dbg)
 # googletest's sources for its unit tests; zip and unzip for the release archives.
 windows_pkgs=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   mingw-w64-tools wine wine64 zip unzip googletest)
+# The benchmark's side-by-side SDL2 program (bench/sdl_frame.cpp) and its plot.
+bench_pkgs=(libsdl2-dev libsdl2-ttf-dev gnuplot-nox)
 
 case "${1:-build}" in
   build) wanted=("${build_pkgs[@]}") ;;
   test) wanted=("${build_pkgs[@]}" "${test_pkgs[@]}") ;;
+  bench) wanted=("${build_pkgs[@]}" "${test_pkgs[@]}" "${bench_pkgs[@]}") ;;
   static) wanted=("${build_pkgs[@]}" "${test_pkgs[@]}" "${static_pkgs[@]}") ;;
   fuzz) wanted=("${build_pkgs[@]}" "${fuzz_pkgs[@]}") ;;
   valgrind) wanted=("${build_pkgs[@]}" "${test_pkgs[@]}" "${valgrind_pkgs[@]}") ;;
   windows) wanted=("${build_pkgs[@]}" "${test_pkgs[@]}" "${windows_pkgs[@]}") ;;
   *) echo "usage: $0 build|test|static|fuzz|valgrind|windows" >&2; exit 2 ;;
+  *) echo "usage: $0 build|test|bench|static|fuzz|valgrind" >&2; exit 2 ;;
 esac
 
 missing=()

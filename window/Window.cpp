@@ -387,6 +387,13 @@ void Window::present() {
         al_clear_to_color(al_map_rgb(0, 0, 0));
         --clearFlips;
     }
+    // The buffer replaces the back buffer's content (undefined after a flip in any case):
+    // copied without blending, which the software rasteriser does at far less cost.
+    int op = 0;
+    int src = 0;
+    int dst = 0;
+    al_get_blender(&op, &src, &dst);
+    al_set_blender(ALLEGRO_ADD, ALLEGRO_ONE, ALLEGRO_ZERO);
     const float w = static_cast<float>(screenW);
     const float h = static_cast<float>(screenH);
     if (fullscreen) {
@@ -396,6 +403,7 @@ void Window::present() {
         const float z = static_cast<float>(zoom);
         al_draw_scaled_bitmap(buffer, 0.0f, 0.0f, w, h, 0.0f, 0.0f, w * z, h * z, 0);
     }
+    al_set_blender(op, src, dst);
     al_flip_display();
 }
 

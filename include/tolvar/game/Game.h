@@ -24,6 +24,8 @@ namespace tolvar {
 // - done and the destructor release config and font; the window (display and buffer) goes
 //   with the game. Library handles a derived game makes are its own to release, before the
 //   window goes: in its done and destructor.
+class Overlay;
+
 class Game : public TolvarGame {
   public:
     Game();
@@ -55,6 +57,9 @@ class Game : public TolvarGame {
     KeyboardState keyboard{};
     ALLEGRO_CONFIG* config = nullptr;
     ALLEGRO_FONT* font = nullptr;
+
+  private:
+    std::unique_ptr<Overlay> overlay;  // the test scene's text, kept between frames
 };
 
 }  // namespace tolvar

@@ -1,0 +1,190 @@
+// The test scene's frame drawn by SDL2 and SDL2_ttf as a plain program would draw it: the
+// logical-size target cleared, its outline, the five overlay lines rendered to textures every
+// frame, the target scaled to the window by a whole number, presented. The frame-loop benchmark
+// drives it through standard input and output, so both loops run in one measuring run.
+//
+//   tolvar_bench_sdl W H FONT SIZE windowed ZOOM | fullscreen MONITOR
+// prints "ready" once the window has its size, then answers each line on standard input:
+//   run N   N frames, then "ran <wall ns> <cpu ns>" (the window is shown only meanwhile)
+//   quit
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+namespace {
+
+long long clockNs(clockid_t id) {
+    timespec ts{};
+    clock_gettime(id, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
+struct Scene {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* target = nullptr;
+    TTF_Font* font = nullptr;
+    int w = 0;
+    int h = 0;
+    SDL_Rect dest{};
+};
+
+void drawText(Scene& s, const char* text, int x, int y, SDL_Color c) {
+    SDL_Surface* surface = TTF_RenderUTF8_Blended(s.font, text, c);
+    if (!surface) {
+        return;
+    }
+    SDL_Texture* texture = SDL_CreateTextureFromSurface(s.renderer, surface);
+    const SDL_Rect at{x, y, surface->w, surface->h};
+    SDL_RenderCopy(s.renderer, texture, nullptr, &at);
+    SDL_DestroyTexture(texture);
+    SDL_FreeSurface(surface);
+}
+
+void frame(Scene& s) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+    }
+    SDL_SetRenderTarget(s.renderer, s.target);
+    SDL_SetRenderDrawColor(s.renderer, 0, 20, 40, 255);
+    SDL_RenderClear(s.renderer);
+    SDL_SetRenderDrawColor(s.renderer, 200, 200, 100, 255);
+    const SDL_Rect outline{0, 0, s.w, s.h};
+    SDL_RenderDrawRect(s.renderer, &outline);
+
+    int x = 0;
+    int y = 0;
+    int ww = 0;
+    int wh = 0;
+    SDL_GetWindowPosition(s.window, &x, &y);
+    SDL_GetWindowSize(s.window, &ww, &wh);
+    const int m = SDL_GetWindowDisplayIndex(s.window);
+    char line[64];
+    std::snprintf(line, sizeof line, "<currentMonitor> %i", m);
+    drawText(s, line, 4, 2, {250, 250, 250, 255});
+    std::snprintf(line, sizeof line, "<Window Pos> %i , %i", x, y);
+    drawText(s, line, 4, 16, {0, 250, 250, 255});
+    std::snprintf(line, sizeof line, "<Window Size> %i , %i", ww, wh);
+    drawText(s, line, 4, 26, {0, 250, 250, 255});
+    drawText(s, "<Alt + Enter> FULLSCREEN", 4, s.h - 14, {200, 100, 80, 255});
+    drawText(s, "<Alt + 1/2/3/4> WINDOWED", 180, s.h - 14, {200, 100, 180, 255});
+
+    SDL_SetRenderTarget(s.renderer, nullptr);
+    SDL_RenderCopy(s.renderer, s.target, nullptr, &s.dest);
+    SDL_RenderPresent(s.renderer);
+}
+
+// Frames until the window has the wanted size for a few frames in a row: the window manager
+// maps and sizes it later.
+bool settle(Scene& s, int wantW, int wantH) {
+    const long long start = clockNs(CLOCK_MONOTONIC);
+    int steady = 0;
+    while (clockNs(CLOCK_MONOTONIC) - start < 10000000000LL) {
+        frame(s);
+        int w = 0;
+        int h = 0;
+        SDL_GetWindowSize(s.window, &w, &h);
+        steady = (w == wantW && h == wantH) ? steady + 1 : 0;
+        if (steady >= 20) {
+            return true;
+        }
+        SDL_Delay(2);
+    }
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 7) {
+        std::fprintf(stderr,
+                     "usage: tolvar_bench_sdl W H FONT SIZE windowed ZOOM|fullscreen MONITOR\n");
+        return 2;
+    }
+    Scene s;
+    s.w = std::atoi(argv[1]);
+    s.h = std::atoi(argv[2]);
+    const bool fullscreen = std::strcmp(argv[5], "fullscreen") == 0;
+    const int n = std::atoi(argv[6]);
+    // Nearest-neighbour scaling and the OpenGL renderer, as the game presents; no vsync.
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0 || TTF_Init() != 0) {
+        std::fprintf(stderr, "SDL: %s\n", SDL_GetError());
+        return 1;
+    }
+    int winW = s.w * n;
+    int winH = s.h * n;
+    Uint32 flags = SDL_WINDOW_HIDDEN;
+    int pos = SDL_WINDOWPOS_UNDEFINED;
+    if (fullscreen) {
+        SDL_Rect bounds{};
+        SDL_GetDisplayBounds(n, &bounds);
+        const int scale = std::max(1, std::min(bounds.w / s.w, bounds.h / s.h));
+        winW = bounds.w;
+        winH = bounds.h;
+        s.dest = {(bounds.w - s.w * scale) / 2, (bounds.h - s.h * scale) / 2, s.w * scale,
+                  s.h * scale};
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        pos = static_cast<int>(SDL_WINDOWPOS_UNDEFINED_DISPLAY(static_cast<unsigned>(n)));
+    } else {
+        s.dest = {0, 0, winW, winH};
+    }
+    s.window = SDL_CreateWindow("tolvar_bench_sdl", pos, pos, winW, winH, flags);
+    s.renderer = s.window ? SDL_CreateRenderer(s.window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
+    s.target = s.renderer ? SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                              SDL_TEXTUREACCESS_TARGET, s.w, s.h)
+                          : nullptr;
+    s.font = TTF_OpenFont(argv[3], std::atoi(argv[4]));
+    if (!s.target || !s.font) {
+        std::fprintf(stderr, "SDL: %s\n", SDL_GetError());
+        return 1;
+    }
+    SDL_ShowWindow(s.window);
+    const bool ok = settle(s, winW, winH);
+    SDL_HideWindow(s.window);
+    if (!ok) {
+        std::fprintf(stderr, "SDL: the window did not reach %dx%d\n", winW, winH);
+        return 1;
+    }
+    std::printf("ready\n");
+    std::fflush(stdout);
+
+    char command[64];
+    int status = 0;
+    while (std::fgets(command, sizeof command, stdin)) {
+        int frames = 0;
+        if (std::sscanf(command, "run %d", &frames) != 1 || frames < 1) {
+            break;
+        }
+        // Shown only while timed, so the game's window is never covered while it runs.
+        SDL_ShowWindow(s.window);
+        if (!settle(s, winW, winH)) {
+            status = 1;
+            break;
+        }
+        const long long wall = clockNs(CLOCK_MONOTONIC);
+        const long long cpu = clockNs(CLOCK_PROCESS_CPUTIME_ID);
+        for (int i = 0; i < frames; ++i) {
+            frame(s);
+        }
+        std::printf("ran %lld %lld\n", clockNs(CLOCK_MONOTONIC) - wall,
+                    clockNs(CLOCK_PROCESS_CPUTIME_ID) - cpu);
+        std::fflush(stdout);
+        SDL_HideWindow(s.window);
+    }
+    TTF_CloseFont(s.font);
+    SDL_DestroyTexture(s.target);
+    SDL_DestroyRenderer(s.renderer);
+    SDL_DestroyWindow(s.window);
+    TTF_Quit();
+    SDL_Quit();
+    return status;
+}
