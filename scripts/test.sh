@@ -17,20 +17,20 @@ trap retried EXIT
 # The test packages and the Windows build's (MinGW-w64, Wine, zip): the release test makes
 # both archives.
 scripts/deps.sh windows
-# Of the configuration's output, only which Allegro the build uses (and builds, the first time).
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVAR_WERROR=ON -DTOLVAR_BUILD_TESTS=ON |
-  sed -n '/^-- Allegro: /p'
+# The Windows build first, cross-compiled with MinGW-w64 (CMakePresets.json): the native
+# build's end-to-end suite and release test run its tolvar.exe under Wine. Of the
+# configuration's output, only which Allegro a build uses (and builds, the first time).
+cmake --preset windows -DTOLVAR_WINEPREFIX="$PWD/build/wineprefix" | sed -n '/^-- Allegro: /p'
+cmake --build --preset windows
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVAR_WERROR=ON -DTOLVAR_BUILD_TESTS=ON \
+  -DTOLVAR_WINDOWS_EXE="$PWD/build-windows/tolvar.exe" | sed -n '/^-- Allegro: /p'
 cmake --build build --parallel 2
 # The end-to-end cases press keys and read pixels on a real X server, with deadlines; on a
 # loaded machine a key press can fall between two slow frames of the polled keyboard. A test
 # that fails is run once more, and fails the run if it fails again; a unit test runs once.
 scripts/ctest-runs.sh build "$@"
-
-# The Windows build, cross-compiled with MinGW-w64 (CMakePresets.json), and its tests under
-# Wine: the unit tests, the imports of its programs and the package a Windows game builds on.
-# Wine runs in the prefix the release test made above (one per run: making one takes 25 s).
-cmake --preset windows -DTOLVAR_WINEPREFIX="$PWD/build/wineprefix" | sed -n '/^-- Allegro: /p'
-cmake --build --preset windows
+# The Windows build's own tests under Wine, in the prefix the native tests made: its unit
+# tests, the imports of its programs and the package a Windows game builds on.
 scripts/ctest-runs.sh build-windows "$@"
 
 # The end-to-end suite again on the system's Allegro, whatever its version (Debian 12: 5.2.8,
@@ -40,7 +40,7 @@ scripts/ctest-runs.sh build-windows "$@"
 cmake -S . -B build-system -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVAR_WERROR=ON \
   -DTOLVAR_ALLEGRO=system -DTOLVAR_E2E_WMS=openbox -DTOLVAR_E2E_COMPOSITORS= |
   sed -n '/^-- Allegro: /p'
-cmake --build build-system --parallel 2 --target tolvar
+cmake --build build-system --parallel 2 --target tolvar tolvar_init_twice
 scripts/ctest-runs.sh build-system -L e2e
 
 # Hardening: static analysis, the tests on a sanitized build, a bounded fuzzing run of the

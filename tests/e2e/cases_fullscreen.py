@@ -160,7 +160,10 @@ def fullscreen_follows_moved_window(t):
 def window_back_where_it_stood(t):
     """Leaving full-screen puts the window back where the player left it, not centred."""
     for monitor, corner in ((0, (150, 120)), (1, (2000, 250))):
-        with t.row(f"monitor {monitor} at {corner}"):
+        label = f"monitor {monitor} at {corner}"
+        if t.cannot_express(label, monitor=monitor, start=monitor):
+            continue
+        with t.row(label):
             app = t.run(_settings(monitor, 320, 240, 2), font="bitmap")
             app.window()
             placed = app.move(*corner)

@@ -175,6 +175,9 @@ def monitor_back_with_another_mode(t):
     """Monitor 1 switched off and on again with another mode while the game runs: the
     window moved onto it names it, and Alt+Enter covers it at its new size, not the one the
     library read at start."""
+    label = "monitor 1 off, then on with another mode"
+    if t.cannot_express(label, change="off") or t.cannot_express(label, change="mode"):
+        return
     with _restored_monitors(t):
         app = t.run({"Screen.monitor": "0"}, font="bitmap")
         app.window()

@@ -52,7 +52,7 @@ def select(groups, pattern, listing=False, skip=()):
             continue
         if not groups and not listing and group in OTHER_PROGRAM_GROUPS:
             continue
-        if pattern and pattern not in name:
+        if pattern and not any(p in name for p in pattern):
             continue
         chosen.append((group, name, fn))
     return chosen
@@ -105,7 +105,8 @@ def main():
                     help="where a failed case leaves its evidence (default: "
                          "build/e2e-results/<wm>)")
     ap.add_argument("--group", action="append", default=[], help="run only this group (repeatable)")
-    ap.add_argument("-k", dest="pattern", help="run only cases whose name contains this text")
+    ap.add_argument("-k", dest="pattern", action="append", default=[],
+                    help="run only cases whose name contains this text (repeatable: any of them)")
     ap.add_argument("--skip", action="append", default=[], metavar="CASE",
                     help="leave out the case of this name (repeatable)")
     ap.add_argument("--allegro", default="5.2.11", metavar="VERSION",

@@ -69,12 +69,19 @@ class Wine:
             raise XError(f"{WINE64} is missing (scripts/deps.sh wine)")
         self.xserver = x
         harness.DEADLINE_SCALE = DEADLINE_SCALE
-        if not os.path.isfile(os.path.join(self.prefix, "system.reg")):
+        # The same mark as tests/windows/wine.sh, which shares the prefix with these runs.
+        ready = os.path.join(self.prefix, ".tolvar-ready")
+        if not os.path.isfile(ready):
             start = time.monotonic()
-            os.makedirs(self.prefix, exist_ok=True)
+            shutil.rmtree(self.prefix, ignore_errors=True)
+            os.makedirs(self.prefix)
             subprocess.run([WINE64, "wineboot", "-u"], env=self.env(x.env()),
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=180,
                            check=True)
+            # wineboot leaves its server running a while; a persistent one cannot start before
+            # it is gone.
+            subprocess.run([WINESERVER, "-w"], env=self.env(x.env()), timeout=120, check=False)
+            open(ready, "w").close()
             print(f"e2e: made the Wine prefix {self.prefix} in {time.monotonic() - start:.1f} s",
                   flush=True)
         # The prefix's server and desktop stay up for the whole run: started for each program,
