@@ -45,6 +45,10 @@ def alt_enter_on_each_monitor(t):
         label = f"{W}x{H} on monitor {monitor}"
         if t.cannot_express(label, monitor=monitor, start=monitor):
             continue
+        if t.x.wm_name == "sway":
+            # sway centres a floating window as it leaves full-screen, whatever the program asks.
+            t.not_here(label, "sway centres a window leaving full-screen")
+            continue
         with t.row(label):
             app = t.run(_settings(monitor, W, H, zoom), font="bitmap")
             app.window()
@@ -85,6 +89,10 @@ def zoom_changed_while_fullscreen(t):
         label = f"{W}x{H} on monitor {monitor}"
         if t.cannot_express(label, monitor=monitor, start=monitor):
             continue
+        if t.x.wm_name == "sway":
+            # sway centres a floating window as it leaves full-screen, whatever the program asks.
+            t.not_here(label, "sway centres a window leaving full-screen")
+            continue
         with t.row(label):
             app = t.run(_settings(monitor, W, H, zoom), font="bitmap")
             app.window()
@@ -106,6 +114,10 @@ def starts_fullscreen_from_config(t):
     for monitor, (W, H), zoom, scale, offset in WORKED[:2]:
         label = f"{W}x{H} on monitor {monitor}"
         if t.cannot_express(label, monitor=monitor, start=monitor):
+            continue
+        if t.x.wm_name == "sway":
+            # sway centres a floating window as it leaves full-screen, whatever the program asks.
+            t.not_here(label, "sway centres a window leaving full-screen")
             continue
         with t.row(label):
             app = t.run(_settings(monitor, W, H, zoom, **{"Screen.fullscreen": "1"}), font="bitmap")
@@ -162,6 +174,10 @@ def window_back_where_it_stood(t):
     for monitor, corner in ((0, (150, 120)), (1, (2000, 250))):
         label = f"monitor {monitor} at {corner}"
         if t.cannot_express(label, monitor=monitor, start=monitor):
+            continue
+        if t.x.wm_name == "sway":
+            # sway centres a floating window as it leaves full-screen, whatever the program asks.
+            t.not_here(label, "sway centres a window leaving full-screen")
             continue
         with t.row(label):
             app = t.run(_settings(monitor, 320, 240, 2), font="bitmap")

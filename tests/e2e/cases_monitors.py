@@ -181,9 +181,9 @@ def monitor_back_with_another_mode(t):
     with _restored_monitors(t):
         app = t.run({"Screen.monitor": "0"}, font="bitmap")
         app.window()
-        _off(t, "DUMMY1")
-        back = _xrandr(t, "--output", "DUMMY1", "--mode", "1920x1080", "--right-of", "DUMMY0",
-                       want=[Rect(0, 0, 1920, 1080), Rect(1920, 0, 1920, 1080)])
+        _off(t, 1)
+        back = _set_outputs(t, [None, Rect(1920, 0, 1920, 1080)],
+                            want=[Rect(0, 0, 1920, 1080), Rect(1920, 0, 1920, 1080)])
         app.move(2100, 100)
         check(_windowed_overlay(app, back) == 1, "the overlay does not name monitor 1")
         _fullscreen_on(app, back, 1)
