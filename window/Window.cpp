@@ -43,6 +43,11 @@ constexpr int kClearFlips = 3;
 // checked against its monitor: window managers that refit the window themselves do so first.
 constexpr double kFitSettleSeconds = 0.5;
 
+// Refits tried after one change of the monitors. mutter on X11 refuses full-screen to a window
+// still larger than the monitor it now stands on; once the first refit has made it windowed
+// and small, the second is taken.
+constexpr int kMaxRefits = 2;
+
 }  // namespace
 
 Window::Window(std::string title_, int screenW_, int screenH_, int zoom_, bool fullscreen_,
@@ -190,6 +195,9 @@ void Window::pollEvents() {
         if (changed.monitors) {
             desktop->coverMonitor(display, monitorRect(monitor));
         }
+        if (changed.monitors) {
+            refitsLeft = kMaxRefits;
+        }
         if (changed.monitors || fitCheckAt >= 0.0) {
             fitCheckAt = al_get_time() + kFitSettleSeconds;
         }
@@ -236,9 +244,10 @@ void Window::checkFullscreenFit() {
     window.x2 = window.x1 + al_get_display_width(display);
     window.y2 = window.y1 + al_get_display_height(display);
     const std::optional<int> target = monitorToRefit(monitors, window);
-    if (!target) {
+    if (!target || refitsLeft <= 0) {
         return;
     }
+    --refitsLeft;
     // Some window managers leave a full-screen window at its old size and place when its
     // monitor changes or goes (openbox; mutter after a mode change). Leaving full-screen and
     // entering it again, on the monitor the window stands on, has them cover that monitor.
@@ -248,6 +257,8 @@ void Window::checkFullscreenFit() {
         centredOn(m, al_get_display_width(display), al_get_display_height(display));
     al_set_window_position(display, m.x1 + at.x, m.y1 + at.y);
     toggleFullscreen();
+    // Looked at again once settled, in case the window manager refused this one.
+    fitCheckAt = al_get_time() + kFitSettleSeconds;
 }
 
 void Window::windowPosition(int& x, int& y) const {

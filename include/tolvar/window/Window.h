@@ -98,6 +98,8 @@ class Window {
     // When (library clock) a full-screen window is checked against its monitor, once the
     // desktop has been quiet after a change of the monitors; negative when no check is due.
     double fitCheckAt = -1.0;
+    // Refits still allowed since the monitors last changed.
+    int refitsLeft = 0;
     // Where the window stood when it went full-screen: the library re-centres it on the way
     // back, so it is put back here.
     std::optional<WindowPosition> windowedAt;
