@@ -45,10 +45,6 @@ def alt_enter_on_each_monitor(t):
         label = f"{W}x{H} on monitor {monitor}"
         if t.cannot_express(label, monitor=monitor, start=monitor):
             continue
-        if t.x.wm_name == "sway":
-            # sway centres a floating window as it leaves full-screen, whatever the program asks.
-            t.not_here(label, "sway centres a window leaving full-screen")
-            continue
         with t.row(label):
             app = t.run(_settings(monitor, W, H, zoom), font="bitmap")
             app.window()
@@ -89,10 +85,6 @@ def zoom_changed_while_fullscreen(t):
         label = f"{W}x{H} on monitor {monitor}"
         if t.cannot_express(label, monitor=monitor, start=monitor):
             continue
-        if t.x.wm_name == "sway":
-            # sway centres a floating window as it leaves full-screen, whatever the program asks.
-            t.not_here(label, "sway centres a window leaving full-screen")
-            continue
         with t.row(label):
             app = t.run(_settings(monitor, W, H, zoom), font="bitmap")
             app.window()
@@ -114,10 +106,6 @@ def starts_fullscreen_from_config(t):
     for monitor, (W, H), zoom, scale, offset in WORKED[:2]:
         label = f"{W}x{H} on monitor {monitor}"
         if t.cannot_express(label, monitor=monitor, start=monitor):
-            continue
-        if t.x.wm_name == "sway":
-            # sway centres a floating window as it leaves full-screen, whatever the program asks.
-            t.not_here(label, "sway centres a window leaving full-screen")
             continue
         with t.row(label):
             app = t.run(_settings(monitor, W, H, zoom, **{"Screen.fullscreen": "1"}), font="bitmap")
