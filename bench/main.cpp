@@ -311,6 +311,7 @@ bool timeOneStartup(const std::vector<std::string>& childArgs, Startup& out) {
     std::vector<char*> args{exe};
     std::vector<std::string> owned = childArgs;
     for (std::string& a : owned) {
+        // cppcheck-suppress useStlAlgorithm
         args.push_back(a.data());
     }
     args.push_back(nullptr);
@@ -483,7 +484,9 @@ class SdlChild {
         }
         std::vector<std::string> owned = argv;
         std::vector<char*> args;
+        args.reserve(owned.size() + 1);
         for (std::string& a : owned) {
+            // cppcheck-suppress useStlAlgorithm
             args.push_back(a.data());
         }
         args.push_back(nullptr);
@@ -550,6 +553,8 @@ Speed timeLoop(BenchGame& game, bool shell, int n) {
     return {n / secondsSince(wall), n / std::max(cpuSeconds, 1e-9)};
 }
 
+// A benchmark driver, read top to bottom; splitting it would only scatter the steps.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 bool measure(BenchGame& game, const Options& o, Result& r, SdlChild* sdl) {
     // Warm both paths up (glyph cache, driver buffers) and size the runs.
     int n = 4;
@@ -698,6 +703,7 @@ void printReport(const std::vector<Result>& results, const std::vector<Startup>&
 
 }  // namespace
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 int main(int argc, char** argv) {
     Options o;
     if (!parseOptions(argc, argv, o)) {

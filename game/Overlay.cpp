@@ -59,7 +59,7 @@ void Overlay::draw(ALLEGRO_BITMAP* buffer, const ALLEGRO_FONT* font, const Overl
     drawnValues = v;
 }
 
-void Overlay::drawText(const ALLEGRO_FONT* font, const OverlayLines& lines) const {
+void Overlay::drawText(const ALLEGRO_FONT* font, const OverlayLines& lines) {
     // Held, the five lines' glyphs reach the driver as one draw call instead of five; the
     // glyphs are drawn in the same order, so the pixels do not change.
     al_hold_bitmap_drawing(true);

@@ -62,7 +62,7 @@ class Overlay {
     void draw(ALLEGRO_BITMAP* buffer, const ALLEGRO_FONT* font, const OverlayValues& v);
 
   private:
-    void drawText(const ALLEGRO_FONT* font, const OverlayLines& lines) const;
+    static void drawText(const ALLEGRO_FONT* font, const OverlayLines& lines);
     void keep(ALLEGRO_BITMAP* buffer, const ALLEGRO_FONT* font, const OverlayLines& lines,
               const OverlayValues& v);
     void copyKept() const;

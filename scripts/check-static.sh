@@ -6,7 +6,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh static
 
-mapfile -t sources < <(git ls-files '*.cpp' ':!:third_party/')
+# The Windows edge is checked by the MinGW build (warnings as errors); this compile database is
+# the Linux one, which has no Windows headers.
+mapfile -t sources < <(git ls-files '*.cpp' ':!:third_party/' ':!:window/windows/')
 mapfile -t files < <(git ls-files '*.cpp' '*.h' ':!:third_party/')
 failed=()
 

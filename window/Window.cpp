@@ -211,6 +211,15 @@ void Window::pollEvents() {
         bringOntoMonitors();
     }
 
+    readDisplayEvents();
+
+    if (fitCheckAt >= 0.0 && al_get_time() >= fitCheckAt) {
+        fitCheckAt = -1.0;
+        checkFullscreenFit();
+    }
+}
+
+void Window::readDisplayEvents() {
     ALLEGRO_EVENT event;
     while (events && al_get_next_event(events, &event)) {
         if (event.type == ALLEGRO_EVENT_DISPLAY_CLOSE) {
@@ -227,11 +236,6 @@ void Window::pollEvents() {
                 clearFlips = kClearFlips;
             }
         }
-    }
-
-    if (fitCheckAt >= 0.0 && al_get_time() >= fitCheckAt) {
-        fitCheckAt = -1.0;
-        checkFullscreenFit();
     }
 }
 

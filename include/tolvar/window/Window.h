@@ -71,6 +71,8 @@ class Window {
     MonitorRect monitorRect(int index) const;
     void computeLayout();
     void checkFullscreenFit();
+    // The display's own events since the last pass: the close button, a resize.
+    void readDisplayEvents();
     void bringOntoMonitors();
 
     std::string title;

@@ -1,6 +1,7 @@
 #include <allegro5/allegro_ttf.h>
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 
 #include "game/Overlay.h"
@@ -68,7 +69,8 @@ TEST(LineBox, HoldsEveryPixelTheLineDraws) {
                 al_lock_bitmap(target, ALLEGRO_PIXEL_FORMAT_ABGR_8888, ALLEGRO_LOCK_READONLY);
             ASSERT_NE(px, nullptr);
             for (int y = 0; y < h; ++y) {
-                const auto* row = static_cast<const unsigned char*>(px->data) + y * px->pitch;
+                const auto* row = static_cast<const unsigned char*>(px->data) +
+                                  static_cast<std::ptrdiff_t>(y) * px->pitch;
                 for (int x = 0; x < w; ++x) {
                     if (row[4 * x + 3] == 0) {
                         continue;
