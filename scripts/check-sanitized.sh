@@ -17,6 +17,8 @@ mkdir -p "$reports"
 # A report ends the process with a status no test expects, and is kept in a file, so it
 # fails the run even where a test does not look at the status (a process it kills).
 export ASAN_OPTIONS="exitcode=86:log_path=$reports/asan"
+# The soak case reads it: ASan's quarantine makes resident memory no measure of a leak.
+export TOLVAR_SANITIZED=1
 export UBSAN_OPTIONS="exitcode=86:print_stacktrace=1:log_path=$reports/ubsan"
 # Leak check at exit. use_stacks=0: the dead frame of main still holds pointers to what the
 # game never released, which would pass for live. The suppressions name only the graphics

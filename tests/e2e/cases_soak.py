@@ -3,6 +3,7 @@ After every step the window must be where and as large as it should be; across t
 process's resident memory must stay within a small bound and the X server must not gain
 windows."""
 
+import os
 import random
 import re
 import time
@@ -21,6 +22,10 @@ ZOOMS = {0: (1, 2, 3, 4), 1: (1, 2, 3)}
 # Growth of resident memory allowed after the warm-up: the driver keeps buffers for the
 # sizes it has seen, so the first round through every size and both monitors is not counted.
 RSS_SLACK_KB = 24 * 1024
+# Under AddressSanitizer freed memory waits in its quarantine (256 MB by default) before it is
+# reused, so resident memory says nothing there; LeakSanitizer checks for leaks instead.
+if os.environ.get("TOLVAR_SANITIZED"):
+    RSS_SLACK_KB += 256 * 1024
 # A key whose effect cannot be seen (a zoom while full-screen) is held for this long: many
 # frames even when the program runs slowly.
 BLIND_HOLD = 0.5
