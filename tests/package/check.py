@@ -79,6 +79,17 @@ EXPECTED = [
 ]
 
 
+def install_and_move(cmake, build, top):
+    """Installs the build under top, then moves the prefix elsewhere, as a player or a
+    packager may; returns the moved prefix."""
+    first = os.path.join(top, "installed")
+    run([cmake, "--install", build, "--prefix", first])
+    prefix = os.path.join(top, "moved", "elsewhere")
+    os.makedirs(os.path.dirname(prefix))
+    os.rename(first, prefix)
+    return prefix
+
+
 def check_layout(prefix, source):
     for rel in EXPECTED:
         check(os.path.isfile(os.path.join(prefix, rel)), f"the prefix lacks {rel}")
@@ -260,15 +271,11 @@ def main():
 
     top = tempfile.mkdtemp(prefix="tolvar-package-")
     try:
-        first = os.path.join(top, "installed")
-        run([cmake, "--install", build, "--prefix", first])
-        prefix = os.path.join(top, "moved", "elsewhere")
-        os.makedirs(os.path.dirname(prefix))
-        os.rename(first, prefix)
+        prefix = install_and_move(cmake, build, top)
 
         check_layout(prefix, source)
         check_allegro_apart(prefix, bundled_allegro_dir(build))
-        check_no_paths(prefix, [source, build, first])
+        check_no_paths(prefix, [source, build, os.path.join(top, "installed")])
         check_program(prefix)
         check_versions(cmake, prefix, work)
 

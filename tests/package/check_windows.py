@@ -24,7 +24,7 @@ sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
-from check import Failed, cache_value, check, run  # noqa: E402
+from check import Failed, cache_value, check, install_and_move, run  # noqa: E402
 
 EXPECTED = [
     "bin/tolvar.exe",
@@ -61,11 +61,7 @@ def main():
 
     top = tempfile.mkdtemp(prefix="tolvar-package-windows-")
     try:
-        first = os.path.join(top, "installed")
-        run([cmake, "--install", build, "--prefix", first])
-        prefix = os.path.join(top, "moved", "elsewhere")
-        os.makedirs(os.path.dirname(prefix))
-        os.rename(first, prefix)
+        prefix = install_and_move(cmake, build, top)
         missing = [p for p in EXPECTED if not os.path.isfile(os.path.join(prefix, p))]
         check(not missing, f"the prefix lacks {missing}")
 
