@@ -50,6 +50,10 @@ class Desktop {
     // adapter it is created on; false when it takes desktop coordinates.
     virtual bool placesFromAdapterCorner() const = 0;
 
+    // True where the window system moves a window that grew past its monitor back onto it (an
+    // X11 window manager); false where it stays as placed, part of it off the desktop (Windows).
+    virtual bool keepsGrownWindowsOnMonitor() const = 0;
+
     // Called after the library made the display a full-screen window: makes it cover exactly
     // `monitor` where the library sized it from a stale monitor list. A window manager that
     // covers the monitor by itself needs nothing.

@@ -373,6 +373,18 @@ void Window::setZoom(int k) {
     zoom = k;
     al_resize_display(display, screenW * k, screenH * k);
     clearFlips = kClearFlips;
+    // Where no window manager moves it, a window grown past its monitor's edge would show part
+    // of the picture off the desktop: it goes wholly onto the monitor it stands on.
+    if (!fullscreen && !desktop->keepsGrownWindowsOnMonitor() && !monitors.empty()) {
+        int x = 0;
+        int y = 0;
+        windowPosition(x, y);
+        const WindowPosition inside =
+            keptInside(monitorRect(currentMonitor()), x, y, screenW * k, screenH * k);
+        if (inside.x != x || inside.y != y) {
+            al_set_window_position(display, inside.x, inside.y);
+        }
+    }
 }
 
 std::optional<LogicalPoint> Window::toLogical(int displayX, int displayY) const {

@@ -27,6 +27,8 @@ class WindowsDesktop final : public Desktop {
     const std::vector<DesktopMonitor>& monitors() const override { return current; }
     bool windowPosition(int& x, int& y) const override;
     bool placesFromAdapterCorner() const override { return false; }
+    // SetWindowPos keeps the corner where it was, whatever the new size.
+    bool keepsGrownWindowsOnMonitor() const override { return false; }
     // Allegro sizes a full-screen window from EnumDisplaySettings, which keeps a monitor's
     // old size after it is switched off and on again (5.2.11 under Wine 8).
     void coverMonitor(ALLEGRO_DISPLAY* display, const MonitorRect& monitor) override;

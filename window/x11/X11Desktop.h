@@ -28,6 +28,8 @@ class X11Desktop final : public Desktop {
     bool windowPosition(int& x, int& y) const override;
     void destroyDisplay(ALLEGRO_DISPLAY* display) override;
     bool placesFromAdapterCorner() const override { return true; }
+    // Window managers keep a window grown past its monitor on it (the suite's four do).
+    bool keepsGrownWindowsOnMonitor() const override { return true; }
     // The window manager covers the monitor it has from the server.
     void coverMonitor(ALLEGRO_DISPLAY*, const MonitorRect&) override {}
 
