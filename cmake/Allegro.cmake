@@ -83,6 +83,47 @@ function(_tolvar_source_manifest src out)
   set(${out} "${_manifest}" PARENT_SCOPE)
 endfunction()
 
+# The cache slot of a bundled build, for the calling function (a macro: its return and its
+# lock are the caller's). Ends the manifest with each compiler's first --version line, so a
+# new compiler builds anew; sets _root, _prefix, _jobs, _clean_env and the out variable to the
+# install prefix. Returns from the caller when the slot is complete already; otherwise holds
+# the slot's lock until the caller returns and leaves the slot empty for the build.
+macro(_tolvar_cache_slot what manifest out_prefix)
+  foreach(_cc IN ITEMS ${ARGN})
+    execute_process(COMMAND "${_cc}" --version OUTPUT_VARIABLE _v ERROR_QUIET)
+    string(REGEX REPLACE "\n.*" "" _v "${_v}")
+    string(APPEND ${manifest} "compiler: ${_cc}: ${_v}\n")
+  endforeach()
+  string(SHA256 _key "${${manifest}}")
+  string(SUBSTRING "${_key}" 0 16 _key)
+  set(_root "${TOLVAR_ALLEGRO_CACHE_DIR}/${_key}")
+  set(_prefix "${_root}/prefix")
+  set(${out_prefix} "${_prefix}" PARENT_SCOPE)
+  # A deleted cache makes the next build configure again, which rebuilds it.
+  set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    "${_root}/manifest.txt")
+  if(EXISTS "${_root}/manifest.txt")
+    return()
+  endif()
+  # Two build directories configured at once: the second waits and then finds the result.
+  file(MAKE_DIRECTORY "${TOLVAR_ALLEGRO_CACHE_DIR}")
+  file(LOCK "${_root}.lock" GUARD FUNCTION TIMEOUT 3600)
+  if(EXISTS "${_root}/manifest.txt")
+    return()
+  endif()
+  message(STATUS "Allegro: building ${what} in ${_root}, once for this source and compiler")
+  file(REMOVE_RECURSE "${_root}")
+  file(MAKE_DIRECTORY "${_root}")
+  include(ProcessorCount)
+  ProcessorCount(_jobs)
+  if(_jobs EQUAL 0)
+    set(_jobs 2)
+  endif()
+  # The build directory's compilers and flags (CC=clang-14, sanitizer flags) stay out.
+  set(_clean_env ${CMAKE_COMMAND} -E env --unset=CC --unset=CXX --unset=CFLAGS
+    --unset=CXXFLAGS --unset=CPPFLAGS --unset=LDFLAGS)
+endmacro()
+
 # Builds third_party/allegro (core, primitives, image, font, TTF and memfile addons; static) unless a
 # build of the same sources, options and compilers is already in the cache, and returns the
 # install prefix. The key is a hash of all three, so the plain, sanitized, fuzzing, Debug and
@@ -108,45 +149,12 @@ function(tolvar_build_bundled_allegro out_prefix)
   # The Windows sources, which an X11 build does not read, stay out of its key.
   _tolvar_source_manifest("${_src}" _manifest "^src/win/")
   string(APPEND _manifest "options: ${_options}\n")
-  foreach(_cc IN ITEMS "${TOLVAR_ALLEGRO_C_COMPILER}" "${TOLVAR_ALLEGRO_CXX_COMPILER}")
-    execute_process(COMMAND "${_cc}" --version OUTPUT_VARIABLE _v ERROR_QUIET)
-    string(REGEX REPLACE "\n.*" "" _v "${_v}")
-    string(APPEND _manifest "compiler: ${_cc}: ${_v}\n")
-  endforeach()
-  string(SHA256 _key "${_manifest}")
-  string(SUBSTRING "${_key}" 0 16 _key)
-
-  set(_root "${TOLVAR_ALLEGRO_CACHE_DIR}/${_key}")
+  _tolvar_cache_slot("the bundled one" _manifest ${out_prefix}
+    "${TOLVAR_ALLEGRO_C_COMPILER}" "${TOLVAR_ALLEGRO_CXX_COMPILER}")
   # Installed with tolvar's package, the libraries' debug information names no folder of
   # this machine.
   list(APPEND _options
     "-DCMAKE_C_FLAGS=-ffile-prefix-map=${_src}=allegro -ffile-prefix-map=${_root}=allegro")
-  set(_prefix "${_root}/prefix")
-  set(${out_prefix} "${_prefix}" PARENT_SCOPE)
-  # A deleted cache makes the next build configure again, which rebuilds it.
-  set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-    "${_root}/manifest.txt")
-  if(EXISTS "${_root}/manifest.txt")
-    return()
-  endif()
-  # Two build directories configured at once: the second waits and then finds the result.
-  file(MAKE_DIRECTORY "${TOLVAR_ALLEGRO_CACHE_DIR}")
-  file(LOCK "${_root}.lock" GUARD FUNCTION TIMEOUT 3600)
-  if(EXISTS "${_root}/manifest.txt")
-    return()
-  endif()
-
-  message(STATUS "Allegro: building the bundled one in ${_root}, once for this source and compiler")
-  file(REMOVE_RECURSE "${_root}")
-  file(MAKE_DIRECTORY "${_root}")
-  include(ProcessorCount)
-  ProcessorCount(_jobs)
-  if(_jobs EQUAL 0)
-    set(_jobs 2)
-  endif()
-  # The build directory's compilers and flags (CC=clang-14, sanitizer flags) stay out.
-  set(_clean_env ${CMAKE_COMMAND} -E env --unset=CC --unset=CXX --unset=CFLAGS
-    --unset=CXXFLAGS --unset=CPPFLAGS --unset=LDFLAGS)
   _tolvar_allegro_step(configure "${_root}" ${_clean_env} ${CMAKE_COMMAND}
     -S "${_src}" -B "${_root}/build" -G "${CMAKE_GENERATOR}" ${_options}
     "-DCMAKE_C_COMPILER=${TOLVAR_ALLEGRO_C_COMPILER}"
@@ -198,32 +206,8 @@ function(tolvar_build_bundled_allegro_windows out_prefix)
   if(CMAKE_GENERATOR_PLATFORM)
     list(APPEND _generator -A "${CMAKE_GENERATOR_PLATFORM}")
   endif()
-  foreach(_cc IN ITEMS "${CMAKE_C_COMPILER}" "${CMAKE_CXX_COMPILER}")
-    execute_process(COMMAND "${_cc}" --version OUTPUT_VARIABLE _v ERROR_QUIET)
-    string(REGEX REPLACE "\n.*" "" _v "${_v}")
-    string(APPEND _manifest "compiler: ${_cc}: ${_v}\n")
-  endforeach()
-  string(SHA256 _key "${_manifest}")
-  string(SUBSTRING "${_key}" 0 16 _key)
-
-  set(_root "${TOLVAR_ALLEGRO_CACHE_DIR}/${_key}")
-  set(_prefix "${_root}/prefix")
-  set(${out_prefix} "${_prefix}" PARENT_SCOPE)
-  set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-    "${_root}/manifest.txt")
-  if(EXISTS "${_root}/manifest.txt")
-    return()
-  endif()
-  file(MAKE_DIRECTORY "${TOLVAR_ALLEGRO_CACHE_DIR}")
-  file(LOCK "${_root}.lock" GUARD FUNCTION TIMEOUT 3600)
-  if(EXISTS "${_root}/manifest.txt")
-    return()
-  endif()
-
-  message(STATUS "Allegro: building the bundled one and FreeType for Windows in ${_root}, "
-    "once for this source and compiler")
-  file(REMOVE_RECURSE "${_root}")
-  file(MAKE_DIRECTORY "${_root}")
+  _tolvar_cache_slot("the bundled one and FreeType for Windows" _manifest ${out_prefix}
+    "${CMAKE_C_COMPILER}" "${CMAKE_CXX_COMPILER}")
   # The libraries' debug information names no folder of this machine (GCC and Clang only).
   if(NOT MSVC)
     list(APPEND _ft_options
@@ -232,13 +216,6 @@ function(tolvar_build_bundled_allegro_windows out_prefix)
       "-DCMAKE_C_FLAGS=-ffile-prefix-map=${_src}=allegro -ffile-prefix-map=${_root}=allegro"
       "-DCMAKE_CXX_FLAGS=-ffile-prefix-map=${_src}=allegro -ffile-prefix-map=${_root}=allegro")
   endif()
-  include(ProcessorCount)
-  ProcessorCount(_jobs)
-  if(_jobs EQUAL 0)
-    set(_jobs 2)
-  endif()
-  set(_clean_env ${CMAKE_COMMAND} -E env --unset=CC --unset=CXX --unset=CFLAGS
-    --unset=CXXFLAGS --unset=CPPFLAGS --unset=LDFLAGS)
   _tolvar_allegro_step(freetype-configure "${_root}" ${_clean_env} ${CMAKE_COMMAND}
     -S "${_ft_src}" -B "${_root}/build-freetype" ${_generator} ${_ft_options} ${_common}
     "-DCMAKE_INSTALL_PREFIX=${_prefix}")

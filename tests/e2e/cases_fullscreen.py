@@ -94,8 +94,9 @@ def zoom_changed_while_fullscreen(t):
             holds("full-screen after Alt+3", app.mode, lambda m: m == (True, full), alive=app.alive)
             _check_fullscreen_image(app, monitor, W, H, scale, offset)
             app.press("alt", "Return")
-            geo = app.wait_windowed(W * 3, H * 3)
-            app.wait_image(geo, 3, (W, H))
+            app.wait_windowed(W * 3, H * 3)
+            # Where the window stands is window_back_where_it_stood's; here, the zoom.
+            app.wait_image(None, 3, (W, H))
             check(app.quit() == 0, f"exit status {app.rc}")
 
 

@@ -334,10 +334,15 @@ class App:
     def wait_image(self, rect, scale, screen=(320, 240), overlay=None, timeout=10.0):
         """Waits until the buffer shows with its top-left corner at rect's, enlarged `scale`
         times, and, given `overlay`, the overlay reads those lines with the suite's bitmap
-        font; returns the screenshot."""
+        font; returns the screenshot. rect None: wherever the window's client area stands
+        at each look (a window manager may still be nudging a window just resized)."""
         W, H = screen
+        follow = rect is None
 
         def probe():
+            nonlocal rect
+            if follow:
+                rect = self.geometry()
             shot = self.shot()
             problems = image_problems(shot, rect.x, rect.y, scale, W, H)
             if not problems and overlay is not None:
@@ -345,7 +350,8 @@ class App:
                 if got != overlay:
                     problems = [f"the overlay reads {got}"]
             return Seen(shot, problems)
-        want = f"the {W}x{H} image at ({rect.x}, {rect.y}) enlarged {scale}x" + \
+        where = "in the window" if follow else f"at ({rect.x}, {rect.y})"
+        want = f"the {W}x{H} image {where} enlarged {scale}x" + \
             (f" with the overlay {overlay}" if overlay else "")
         return wait_for(want, probe, lambda seen: not seen.problems, timeout=timeout,
                         interval=0.1, alive=self.alive).shot

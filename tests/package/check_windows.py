@@ -5,11 +5,11 @@
 2. the prefix holds the program, the library, the public headers, the package config, the
    static Allegro and FreeType it links, their licences, config.ini and the font;
 3. examples/drift, configured with the same toolchain file, builds against the moved
-   prefix (find_package) and its drift.exe imports system DLLs only.
+   prefix (find_package), its drift.exe imports system DLLs only, and it runs under Wine on
+   the end-to-end suite's X server (its `example` group).
 
-    tests/package/check_windows.py --build build-windows
+    tests/package/check_windows.py --build build-windows --wineprefix build-windows/wineprefix
 
-Running drift.exe under Wine is the end-to-end suite's (tests/e2e/run.py --group example).
 Work files stay in <build>/package-check/.
 """
 
@@ -50,6 +50,8 @@ def main():
                                  formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--build", required=True, help="a configured and built Windows tolvar tree")
     ap.add_argument("--objdump", default="x86_64-w64-mingw32-objdump")
+    ap.add_argument("--wineprefix", required=True,
+                    help="the Wine prefix to run drift.exe in (made on first use)")
     args = ap.parse_args()
     build = os.path.abspath(args.build)
     source = cache_value(build, "CMAKE_HOME_DIRECTORY")
@@ -77,13 +79,18 @@ def main():
         check(os.path.isfile(exe), "no drift.exe was built")
         run([sys.executable, os.path.join(source, "tests", "windows", "imports.py"),
              "--objdump", args.objdump, exe])
+        # On OpenGL, which Wine draws several times faster than Direct3D on the software
+        # renderer: the example's cases measure its motion over whole seconds.
+        run([sys.executable, os.path.join(source, "tests", "e2e", "run.py"), "--exe", exe,
+             "--wine", "--driver", "opengl", "--wine-prefix", os.path.abspath(args.wineprefix),
+             "--results", os.path.join(work, "e2e-results"), "--group", "example"])
     except Failed as e:
         print(f"package (Windows): FAILED: {e}")
         return 1
     finally:
         shutil.rmtree(top, ignore_errors=True)
     print("package (Windows): the installed package builds a drift.exe that imports system "
-          "DLLs only")
+          "DLLs only and runs under Wine")
     return 0
 
 

@@ -23,26 +23,16 @@ import tarfile
 import tempfile
 import zipfile
 
+sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(REPO, "tests", "package"))
+
+from check import Failed, check, run  # noqa: E402
+
 CREDIT = "Portions of this software are copyright © 2026 The FreeType Project"
 COMMON = ["config.ini", "assets/fonts/DejaVuSans.ttf", "assets/fonts/LICENSE-DejaVu.txt",
           "licenses/Allegro-LICENSE.txt", "licenses/FreeType-FTL.txt", "licenses/README.txt"]
-
-
-class Failed(Exception):
-    pass
-
-
-def check(cond, message):
-    if not cond:
-        raise Failed(message)
-
-
-def run(args, **kw):
-    print("+ " + " ".join(args), flush=True)
-    res = subprocess.run(args, **kw)
-    check(res.returncode == 0, f"{args[0]} failed with status {res.returncode}")
 
 
 def version():

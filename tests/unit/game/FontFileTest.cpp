@@ -50,6 +50,17 @@ TEST_F(FontFileProblem, NamesWhatIsNotARegularReadableFile) {
         {at("folder.ttf"), "is a directory, not a font file"},
         {at("empty.fnt"), "is empty"},
     };
+    // A folder named beyond ASCII, given in UTF-8 as every setting is: on Windows only the
+    // wide calls find it.
+    const fs::path beyond = dir / fs::u8path("T\xc3\xb6lv\xc3\xa4r");
+    ASSERT_TRUE(fs::create_directory(beyond));
+    std::ofstream(beyond / "font.ttf") << "any bytes";
+    cases.insert(cases.end(), {
+                                  {(beyond / "font.ttf").u8string(), ""},
+                                  {beyond.u8string(), "is a directory, not a font file"},
+                                  {(beyond / "none.ttf").u8string(),
+                                   "cannot be read: No such file or directory"},
+                              });
 #ifdef _WIN32
     // A config.ini written on Windows may spell a path with either separator.
     const std::string forward = (dir / "font.ttf").generic_string();
