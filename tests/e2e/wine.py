@@ -50,6 +50,10 @@ ROWS_NOT_UNDER_WINE = {
                                      "file there",
     ("font_not_a_file", "unreadable"): "Wine refuses to run as a user other than its "
                                        "prefix's owner",
+    # Centred on monitor 1 at zoom 2, the window grown to zoom 4 reaches past its right edge.
+    ("shell_keys_from_a_derived_game", "monitor 1"):
+        "Windows leaves a window that a zoom grows past its monitor where it stood (no window "
+        "manager moves it), so part of the image is off the desktop",
 }
 
 
