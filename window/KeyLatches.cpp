@@ -36,4 +36,39 @@ KeyActions KeyLatches::update(bool alt, bool enter, const std::array<bool, 4>& d
     return actions;
 }
 
+void KeyLatches::queue(BoundKey key, bool down) {
+    // Far more than a player presses between two frames.
+    constexpr std::size_t kMaxPending = 32;
+    if (pending.size() >= kMaxPending) {
+        pending.erase(pending.begin());
+    }
+    pending.emplace_back(key, down);
+}
+
+std::vector<KeyActions> KeyLatches::replay(bool keysOurs) {
+    std::vector<KeyActions> passes;
+    if (keysOurs) {
+        for (const auto& [key, down] : pending) {
+            bool alt = altDown;
+            bool enter = enterDown;
+            std::array<bool, 4> digits = digitDown;
+            switch (key) {
+                case BoundKey::Alt:
+                    alt = down;
+                    break;
+                case BoundKey::Enter:
+                    enter = down;
+                    break;
+                default:
+                    digits[static_cast<std::size_t>(key) -
+                           static_cast<std::size_t>(BoundKey::Digit1)] = down;
+                    break;
+            }
+            passes.push_back(update(alt, enter, digits));
+        }
+    }
+    pending.clear();
+    return passes;
+}
+
 }  // namespace tolvar

@@ -48,6 +48,19 @@ constexpr double kFitSettleSeconds = 0.5;
 // and small, the second is taken.
 constexpr int kMaxRefits = 2;
 
+// Keeps the press or release of a key the bindings read.
+void queueKey(KeyLatches& keys, int keycode, bool down) {
+    if (keycode == ALLEGRO_KEY_ALT) {
+        keys.queue(BoundKey::Alt, down);
+    } else if (keycode == ALLEGRO_KEY_ENTER) {
+        keys.queue(BoundKey::Enter, down);
+    } else if (keycode >= ALLEGRO_KEY_1 && keycode <= ALLEGRO_KEY_4) {
+        keys.queue(
+            static_cast<BoundKey>(static_cast<int>(BoundKey::Digit1) + keycode - ALLEGRO_KEY_1),
+            down);
+    }
+}
+
 }  // namespace
 
 Window::Window(std::string title_, int screenW_, int screenH_, int zoom_, bool fullscreen_,
@@ -167,10 +180,14 @@ int Window::init() {
     al_set_window_title(display, title.c_str());
     desktop->track(display);
 
-    // Only the close button is read from the display's events; the keyboard stays polled.
+    // The close button and resizes from the display's events. The keyboard is polled; its
+    // events only fill in presses a snapshot missed (KeyLatches::replay).
     events = al_create_event_queue();
     if (events) {
         al_register_event_source(events, al_get_display_event_source(display));
+        if (al_is_keyboard_installed()) {
+            al_register_event_source(events, al_get_keyboard_event_source());
+        }
     }
 
     // Starting full-screen runs the real switch once, so the layout exists before the first frame.
@@ -222,7 +239,9 @@ void Window::pollEvents() {
 void Window::readDisplayEvents() {
     ALLEGRO_EVENT event;
     while (events && al_get_next_event(events, &event)) {
-        if (event.type == ALLEGRO_EVENT_DISPLAY_CLOSE) {
+        if (event.type == ALLEGRO_EVENT_KEY_DOWN || event.type == ALLEGRO_EVENT_KEY_UP) {
+            queueKey(*keys, event.keyboard.keycode, event.type == ALLEGRO_EVENT_KEY_DOWN);
+        } else if (event.type == ALLEGRO_EVENT_DISPLAY_CLOSE) {
             closeAsked = true;
         } else if (event.type == ALLEGRO_EVENT_DISPLAY_RESIZE) {
             // The window manager resized the window (a monitor's mode changed under a
@@ -307,16 +326,22 @@ void Window::computeLayout() {
 }
 
 void Window::handleKeys(KeyboardState state) {
-    const KeyActions actions =
-        keys->update(al_key_down(&state, ALLEGRO_KEY_ALT), al_key_down(&state, ALLEGRO_KEY_ENTER),
-                     {al_key_down(&state, ALLEGRO_KEY_1), al_key_down(&state, ALLEGRO_KEY_2),
-                      al_key_down(&state, ALLEGRO_KEY_3), al_key_down(&state, ALLEGRO_KEY_4)});
-    if (actions.toggleFullscreen) {
-        toggleFullscreen();
+    const auto apply = [this](const KeyActions& actions) {
+        if (actions.toggleFullscreen) {
+            toggleFullscreen();
+        }
+        for (int i = 0; i < actions.zoomCount; ++i) {
+            setZoom(actions.zooms[static_cast<std::size_t>(i)]);
+        }
+    };
+    // The events first, then the snapshot, which is the truth where they disagree (a key
+    // released while another window held the focus sends no event here).
+    for (const KeyActions& actions : keys->replay(state.display == display)) {
+        apply(actions);
     }
-    for (int i = 0; i < actions.zoomCount; ++i) {
-        setZoom(actions.zooms[static_cast<std::size_t>(i)]);
-    }
+    apply(keys->update(al_key_down(&state, ALLEGRO_KEY_ALT), al_key_down(&state, ALLEGRO_KEY_ENTER),
+                       {al_key_down(&state, ALLEGRO_KEY_1), al_key_down(&state, ALLEGRO_KEY_2),
+                        al_key_down(&state, ALLEGRO_KEY_3), al_key_down(&state, ALLEGRO_KEY_4)}));
 }
 
 void Window::toggleFullscreen() {

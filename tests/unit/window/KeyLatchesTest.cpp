@@ -68,6 +68,81 @@ TEST(KeyLatches, SwitchesAndZoomsOnceForEachPress) {
     }
 }
 
+// A pass with key events is written "events|snapshot": each event is '+' (press) or '-'
+// (release) and a key letter, replayed before the snapshot is taken, as Window does.
+std::string runPassWithEvents(KeyLatches& latches, const std::string& pass, bool keysOurs = true) {
+    const std::size_t bar = pass.find('|');
+    const std::string events = pass.substr(0, bar);
+    for (std::size_t i = 0; i + 1 < events.size(); i += 2) {
+        const char k = events[i + 1];
+        const BoundKey key =
+            k == 'A'   ? BoundKey::Alt
+            : k == 'E' ? BoundKey::Enter
+                       : static_cast<BoundKey>(static_cast<int>(BoundKey::Digit1) + (k - '1'));
+        latches.queue(key, events[i] == '+');
+    }
+    std::string done;
+    for (const KeyActions& a : latches.replay(keysOurs)) {
+        done += a.toggleFullscreen ? "T" : "";
+        for (int i = 0; i < a.zoomCount; ++i) {
+            done += static_cast<char>('0' + a.zooms[static_cast<std::size_t>(i)]);
+        }
+    }
+    return done + runPass(latches, pass.substr(bar + 1));
+}
+
+TEST(KeyLatches, PressesBetweenSnapshotsCountFromTheirEvents) {
+    // A frame stalled by a mode switch: the snapshots on either side show the keys up.
+    const Sequence cases[] = {
+        {"Alt+Enter pressed and released between two snapshots switches",
+         {"", "+A+E-E-A|"},
+         {"", "T"}},
+        {"the release of the last switch and a new press in one stall: a second switch",
+         {"AE", "-E-A+A+E-E-A|"},
+         {"T", "T"}},
+        {"two whole presses in one stall: two switches", {"+A+E-E-A+A+E-E-A|"}, {"TT"}},
+        {"digits pressed in one stall zoom in the order pressed", {"A", "+3-3+2-2|A"}, {"", "32"}},
+        {"Alt held, 2 re-pressed in one stall: zooms twice", {"A2", "-2+2-2|A"}, {"2", "2"}},
+        {"events that agree with the snapshot add nothing",
+         {"+A|A", "+E|AE", "AE", "-E-A|"},
+         {"", "T", "", ""}},
+        {"a press the snapshot sees before its event is replayed counts once",
+         {"AE", "+A+E|AE", "-E-A|"},
+         {"T", "", ""}},
+        {"Enter's press without Alt does nothing", {"+E-E|", "+A-A|"}, {"", ""}},
+    };
+    for (const Sequence& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyLatches latches;
+        ASSERT_EQ(c.passes.size(), c.expected.size());
+        for (std::size_t i = 0; i < c.passes.size(); ++i) {
+            EXPECT_EQ(runPassWithEvents(latches, c.passes[i]), c.expected[i])
+                << "pass " << i << " \"" << c.passes[i] << "\"";
+        }
+    }
+}
+
+TEST(KeyLatches, EventsWhileTheKeysAreNotOursAreDropped) {
+    KeyLatches latches;
+    // Another window had the focus: its keys reach neither the replay nor a later pass.
+    EXPECT_EQ(runPassWithEvents(latches, "+A+E|", false), "");
+    EXPECT_TRUE(latches.pending.empty());
+    EXPECT_EQ(runPassWithEvents(latches, "+E|E"), "");
+}
+
+TEST(KeyLatches, KeepsOnlyTheLatestEventsWhenNeverReplayed) {
+    KeyLatches latches;
+    for (int i = 0; i < 1000; ++i) {
+        latches.queue(BoundKey::Enter, i % 2 == 0);
+    }
+    latches.queue(BoundKey::Alt, true);
+    latches.queue(BoundKey::Enter, true);
+    ASSERT_LE(latches.pending.size(), 32u);
+    EXPECT_EQ(latches.pending.back(), std::make_pair(BoundKey::Enter, true));
+    const std::vector<KeyActions> passes = latches.replay(true);
+    EXPECT_TRUE(passes.back().toggleFullscreen);
+}
+
 TEST(KeyLatches, RemembersTheKeysOfTheLatestPass) {
     KeyLatches latches;
     runPass(latches, "AE2");
