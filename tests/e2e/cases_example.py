@@ -129,8 +129,6 @@ def shell_keys_from_a_derived_game(t):
     W, H = 256, 144
     _point_to(t, *AWAY)
     for monitor in (0, 1):
-        if t.left_out(f"monitor {monitor}"):
-            continue
         with t.row(f"monitor {monitor}"):
             app = _start(t, W, H, zoom=2, monitor=monitor)
             # 1024x576 at zoom 4 fits the 1366x768 monitor too.

@@ -27,16 +27,6 @@ DEADLINE_SCALE = 3.0
 CASES_NOT_UNDER_WINE = {
     "config_unreadable": "Wine refuses to run as a user other than its prefix's owner, and "
                          "a Windows program reads any file root may read",
-    # Wine passes a window's new size to X with its position (ConfigureWindow with x, y,
-    # width and height, WINEDEBUG=+x11drv shows changes=f), as SetWindowPos keeps it, and the
-    # window manager honours a position the program gives: a window grown past its monitor
-    # stays where it stood, part of it off the desktop, as on Windows, where nothing moves it.
-    "alt_digit_sets_zoom": "Windows leaves a window that a zoom grows past its monitor where "
-                           "it stood (no window manager moves it), so part of the image is "
-                           "off the desktop",
-    "window_manager_moves_window": "Windows has no window manager that moves a window grown "
-                                   "past its monitor; Wine gives the window's position with "
-                                   "every resize and the window manager keeps it",
 }
 
 # Rows (case, row label) that cannot run under Wine, and why.
@@ -50,10 +40,6 @@ ROWS_NOT_UNDER_WINE = {
                                      "file there",
     ("font_not_a_file", "unreadable"): "Wine refuses to run as a user other than its "
                                        "prefix's owner",
-    # Centred on monitor 1 at zoom 2, the window grown to zoom 4 reaches past its right edge.
-    ("shell_keys_from_a_derived_game", "monitor 1"):
-        "Windows leaves a window that a zoom grows past its monitor where it stood (no window "
-        "manager moves it), so part of the image is off the desktop",
 }
 
 
