@@ -410,19 +410,29 @@ void Window::present() {
     const float y = fullscreen ? layout.offsetY : 0.0f;
     const float scaledW = fullscreen ? layout.scaledW : w * z;
     const float scaledH = fullscreen ? layout.scaledH : h * z;
-    // A framebuffer blit copies the same pixels for less than the textured quad the library
-    // draws: Mesa's software rasteriser spends about an eighth less of a frame on it at zoom 4.
-    if (!blitToBackbuffer(display, buffer, x, y, scaledW, scaledH)) {
-        // The buffer replaces the back buffer's content (undefined after a flip in any case):
-        // copied without blending, which the software rasteriser does at far less cost.
-        int op = 0;
-        int src = 0;
-        int dst = 0;
-        al_get_blender(&op, &src, &dst);
+    int op = 0;
+    int src = 0;
+    int dst = 0;
+    al_get_blender(&op, &src, &dst);
+    if (!presented) {
+        // The first frame is copied with the library's default blending onto black: the software
+        // rasteriser has already built its code for that (text drawn into the buffer uses it),
+        // and the pixels are those of a plain copy. Building the code for the copies below (a
+        // large part of a first frame) is left to the second frame.
+        presented = true;
+        al_clear_to_color(al_map_rgb(0, 0, 0));
+        al_set_blender(ALLEGRO_ADD, ALLEGRO_ONE, ALLEGRO_INVERSE_ALPHA);
+        al_draw_scaled_bitmap(buffer, 0.0f, 0.0f, w, h, x, y, scaledW, scaledH, 0);
+    } else if (!blitToBackbuffer(display, buffer, x, y, scaledW, scaledH)) {
+        // A framebuffer blit copies the same pixels for less than the textured quad the library
+        // draws: Mesa's software rasteriser spends about an eighth less of a frame on it at zoom
+        // 4. Where there is none, the buffer replaces the back buffer's content (undefined after
+        // a flip in any case): copied without blending, which the software rasteriser does at far
+        // less cost.
         al_set_blender(ALLEGRO_ADD, ALLEGRO_ONE, ALLEGRO_ZERO);
         al_draw_scaled_bitmap(buffer, 0.0f, 0.0f, w, h, x, y, scaledW, scaledH, 0);
-        al_set_blender(op, src, dst);
     }
+    al_set_blender(op, src, dst);
     al_flip_display();
 }
 
