@@ -44,6 +44,11 @@ constexpr int kClearFlips = 3;
 // checked against its monitor: window managers that refit the window themselves do so first.
 constexpr double kFitSettleSeconds = 0.5;
 
+bool sameLayout(const FullscreenLayout& a, const FullscreenLayout& b) {
+    return a.monitorW == b.monitorW && a.monitorH == b.monitorH && a.scale == b.scale &&
+           a.offsetX == b.offsetX && a.offsetY == b.offsetY;
+}
+
 // Refits tried after one change of the monitors. mutter on X11 refuses full-screen to a window
 // still larger than the monitor it now stands on; once the first refit has made it windowed
 // and small, the second is taken.
@@ -192,7 +197,13 @@ void Window::pollEvents() {
     // resized) is laid out for the monitor it now covers.
     if (fullscreen && (changed.monitors || changed.window)) {
         monitor = currentMonitor();
-        computeLayout();
+        // Another window shown or hidden over this one counts as a change too. The same layout
+        // leaves the same pixels in every buffer of the swap chain: clearing them again would
+        // only cost whole-screen fills, several times a second while windows come and go.
+        if (changed.monitors ||
+            !sameLayout(layout, fullscreenLayout(monitorRect(monitor), screenW, screenH))) {
+            computeLayout();
+        }
         if (changed.monitors) {
             desktop->coverMonitor(display, monitorRect(monitor));
         }
