@@ -84,7 +84,7 @@ def describe_machine():
     return f"{cpu}, {os.cpu_count()} cores, {platform.system()} {platform.release()}"
 
 
-def write_markdown(path, table, summary, args):
+def write_markdown(path, table, summary, args, load):
     lines = [
         "# Frame-loop benchmark",
         "",
@@ -103,8 +103,9 @@ def write_markdown(path, table, summary, args):
         *summary,
         "",
         f"Produced by `bench/run.sh` (benchmark options `--seconds {args.seconds} "
-        f"--rounds {args.rounds} --startups {args.startups}`). Where the shell's extra time "
-        "goes, in instructions per frame: [bench-profile.md](bench-profile.md).",
+        f"--rounds {args.rounds} --startups {args.startups}`), load average over one minute "
+        f"{load[0]:.1f} at its start and {load[1]:.1f} at its end. Where the time goes: below; "
+        "instructions per frame by call: `bench/profile.py --zoom N`.",
         "",
     ]
     # Earlier figures kept by hand below a "## Before" heading stay when the file is rewritten.
@@ -232,12 +233,15 @@ def main():
         raise SystemExit(f"no SDL2 program at {sdl}: install libsdl2-dev and libsdl2-ttf-dev")
     else:
         sdl = None
+    # Other work on the machine moves every figure: the report says how busy it was.
+    load = [os.getloadavg()[0]]
     try:
         with XServer() as x:
             res = subprocess.run(cmd, cwd=REPO, env=x.env(), capture_output=True, text=True,
                                  timeout=1800)
     except XError as e:
         raise SystemExit(f"X server: {e}")
+    load.append(os.getloadavg()[0])
     print(res.stdout, end="")
     if res.returncode != 0:
         sys.stderr.write(res.stderr)
@@ -247,7 +251,7 @@ def main():
     problem = check(table, summary, rows, sdl is not None)
     if problem:
         raise SystemExit(f"incomplete report: {problem}")
-    write_markdown(os.path.join(args.out, "bench.md"), table, summary, args)
+    write_markdown(os.path.join(args.out, "bench.md"), table, summary, args, load)
     if not args.no_plot:
         write_plot(os.path.join(args.out, "bench.png"), rows)
     print(f"wrote {args.out}/bench.md" + ("" if args.no_plot else f" and {args.out}/bench.png"))

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "window/BufferBlit.h"
 #include "window/Desktop.h"
 #include "window/KeyLatches.h"
 #include "window/Monitors.h"
@@ -42,6 +43,11 @@ constexpr int kClearFlips = 3;
 // How long the desktop must stay quiet after its monitors change before a full-screen window is
 // checked against its monitor: window managers that refit the window themselves do so first.
 constexpr double kFitSettleSeconds = 0.5;
+
+bool sameLayout(const FullscreenLayout& a, const FullscreenLayout& b) {
+    return a.monitorW == b.monitorW && a.monitorH == b.monitorH && a.scale == b.scale &&
+           a.offsetX == b.offsetX && a.offsetY == b.offsetY;
+}
 
 // Refits tried after one change of the monitors. mutter on X11 refuses full-screen to a window
 // still larger than the monitor it now stands on; once the first refit has made it windowed
@@ -208,7 +214,13 @@ void Window::pollEvents() {
     // resized) is laid out for the monitor it now covers.
     if (fullscreen && (changed.monitors || changed.window)) {
         monitor = currentMonitor();
-        computeLayout();
+        // Another window shown or hidden over this one counts as a change too. The same layout
+        // leaves the same pixels in every buffer of the swap chain: clearing them again would
+        // only cost whole-screen fills, several times a second while windows come and go.
+        if (changed.monitors ||
+            !sameLayout(layout, fullscreenLayout(monitorRect(monitor), screenW, screenH))) {
+            computeLayout();
+        }
         if (changed.monitors) {
             desktop->coverMonitor(display, monitorRect(monitor));
         }
@@ -439,21 +451,34 @@ void Window::present() {
         al_clear_to_color(al_map_rgb(0, 0, 0));
         --clearFlips;
     }
-    // The buffer replaces the back buffer's content (undefined after a flip in any case):
-    // copied without blending, which the software rasteriser does at far less cost.
+    const float w = static_cast<float>(screenW);
+    const float h = static_cast<float>(screenH);
+    const float z = static_cast<float>(zoom);
+    const float x = fullscreen ? layout.offsetX : 0.0f;
+    const float y = fullscreen ? layout.offsetY : 0.0f;
+    const float scaledW = fullscreen ? layout.scaledW : w * z;
+    const float scaledH = fullscreen ? layout.scaledH : h * z;
     int op = 0;
     int src = 0;
     int dst = 0;
     al_get_blender(&op, &src, &dst);
-    al_set_blender(ALLEGRO_ADD, ALLEGRO_ONE, ALLEGRO_ZERO);
-    const float w = static_cast<float>(screenW);
-    const float h = static_cast<float>(screenH);
-    if (fullscreen) {
-        al_draw_scaled_bitmap(buffer, 0.0f, 0.0f, w, h, layout.offsetX, layout.offsetY,
-                              layout.scaledW, layout.scaledH, 0);
-    } else {
-        const float z = static_cast<float>(zoom);
-        al_draw_scaled_bitmap(buffer, 0.0f, 0.0f, w, h, 0.0f, 0.0f, w * z, h * z, 0);
+    if (!presented) {
+        // The first frame is copied with the library's default blending onto black: the software
+        // rasteriser has already built its code for that (text drawn into the buffer uses it),
+        // and the pixels are those of a plain copy. Building the code for the copies below (a
+        // large part of a first frame) is left to the second frame.
+        presented = true;
+        al_clear_to_color(al_map_rgb(0, 0, 0));
+        al_set_blender(ALLEGRO_ADD, ALLEGRO_ONE, ALLEGRO_INVERSE_ALPHA);
+        al_draw_scaled_bitmap(buffer, 0.0f, 0.0f, w, h, x, y, scaledW, scaledH, 0);
+    } else if (!blitToBackbuffer(display, buffer, x, y, scaledW, scaledH)) {
+        // A framebuffer blit copies the same pixels for less than the textured quad the library
+        // draws: Mesa's software rasteriser spends about an eighth less of a frame on it at zoom
+        // 4. Where there is none, the buffer replaces the back buffer's content (undefined after
+        // a flip in any case): copied without blending, which the software rasteriser does at far
+        // less cost.
+        al_set_blender(ALLEGRO_ADD, ALLEGRO_ONE, ALLEGRO_ZERO);
+        al_draw_scaled_bitmap(buffer, 0.0f, 0.0f, w, h, x, y, scaledW, scaledH, 0);
     }
     al_set_blender(op, src, dst);
     al_flip_display();

@@ -97,6 +97,8 @@ class Window {
     bool initialised = false;
     // Flips left for which presentation clears the backbuffer first, after a layout change.
     int clearFlips = 0;
+    // False until the first frame is presented: that one is copied the cheapest way to start.
+    bool presented = false;
     // When (library clock) a full-screen window is checked against its monitor, once the
     // desktop has been quiet after a change of the monitors; negative when no check is due.
     double fitCheckAt = -1.0;

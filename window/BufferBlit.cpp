@@ -1,0 +1,56 @@
+// The extension list and the blit entry points are only declared for the library's unstable API.
+#define ALLEGRO_UNSTABLE
+#include "window/BufferBlit.h"
+
+#include <allegro5/allegro_opengl.h>
+
+#include <cmath>
+
+namespace tolvar {
+
+namespace {
+
+std::optional<int> whole(float v) {
+    const float r = std::round(v);
+    if (r != v || std::fabs(r) > 1e8f) {
+        return std::nullopt;
+    }
+    return static_cast<int>(r);
+}
+
+}  // namespace
+
+std::optional<GlWindowRect> glWindowRect(float x, float y, float w, float h, int displayH) {
+    const std::optional<int> left = whole(x);
+    const std::optional<int> top = whole(y);
+    const std::optional<int> width = whole(w);
+    const std::optional<int> height = whole(h);
+    if (!left || !top || !width || !height || *width <= 0 || *height <= 0) {
+        return std::nullopt;
+    }
+    return GlWindowRect{*left, displayH - *top - *height, *left + *width, displayH - *top};
+}
+
+bool blitToBackbuffer(ALLEGRO_DISPLAY* display, ALLEGRO_BITMAP* buffer, float x, float y, float w,
+                      float h) {
+    if (!(al_get_display_flags(display) & ALLEGRO_OPENGL) ||
+        !al_get_opengl_extension_list()->ALLEGRO_GL_EXT_framebuffer_blit) {
+        return false;
+    }
+    const std::optional<GlWindowRect> to = glWindowRect(x, y, w, h, al_get_display_height(display));
+    // The buffer's own framebuffer object, kept by the library from the first call on.
+    const GLuint from = to ? al_get_opengl_fbo(buffer) : 0;
+    if (from == 0) {
+        return false;
+    }
+    // The library keeps the back buffer (framebuffer 0) bound for reading and drawing while it
+    // is the target; only the read binding changes, and only for this copy. Its rows, like the
+    // back buffer's, run bottom-up, so no flip is needed.
+    glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, from);
+    glBlitFramebufferEXT(0, 0, al_get_bitmap_width(buffer), al_get_bitmap_height(buffer), to->x0,
+                         to->y0, to->x1, to->y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, 0);
+    return true;
+}
+
+}  // namespace tolvar
