@@ -62,6 +62,7 @@ unsigned long WindowsDesktop::idOf(const std::wstring& deviceName) {
 }
 
 void WindowsDesktop::readMonitors() {
+    readAt = GetTickCount64();
     Found found;
     EnumDisplayMonitors(nullptr, nullptr, addMonitor, reinterpret_cast<LPARAM>(&found));
     current.clear();
@@ -125,10 +126,11 @@ Desktop::Changes WindowsDesktop::poll() {
     Changes changes;
     changes.monitors = monitorsChanged.exchange(false, std::memory_order_acq_rel);
     changes.window = windowChanged.exchange(false, std::memory_order_acq_rel);
-    // Wine 8 does not always pass a monitor's new mode on as WM_DISPLAYCHANGE; a window that
-    // moved may stand on such a monitor, so the list is read again then too (a local call, and
-    // only after a move).
-    if (changes.monitors || changes.window) {
+    // Wine 8 does not always pass a monitor's new mode on as WM_DISPLAYCHANGE (none came for
+    // the first monitor's, made under a full-screen window): the list is read again after a
+    // move of the window too, and once a second in any case (a local call).
+    constexpr unsigned long long kRereadMs = 1000;
+    if (changes.monitors || changes.window || GetTickCount64() - readAt >= kRereadMs) {
         const std::vector<DesktopMonitor> before = current;
         readMonitors();
         changes.monitors = changes.monitors || !sameMonitors(before, current);

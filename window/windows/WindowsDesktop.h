@@ -49,6 +49,7 @@ class WindowsDesktop final : public Desktop {
     int y = 0;
     std::vector<std::wstring> deviceNames;  // index + 1 is the id
     std::vector<DesktopMonitor> current;
+    unsigned long long readAt = 0;  // GetTickCount64 when the monitors were last read
 };
 
 }  // namespace tolvar
