@@ -539,7 +539,19 @@ class SdlChild {
     FILE* from = nullptr;
 };
 
+// Each timed run starts after a few untimed frames of its own loop, as the SDL2 program's does
+// (it settles after showing its window): the desktop's events from the other program's window
+// hidden over this one are taken in before the clock starts, not timed as this loop's.
+constexpr int kUntimedFrames = 3;
+
 Speed timeLoop(BenchGame& game, bool shell, int n) {
+    if (shell) {
+        if (game.runFrames(kUntimedFrames) != 0) {
+            return {};
+        }
+    } else {
+        game.runBaseline(kUntimedFrames);
+    }
     const long long wall = monotonicNs();
     const long long cpu = processCpuNs();
     if (shell) {

@@ -175,10 +175,13 @@ int main(int argc, char** argv) {
         for (int i = 0; i < frames; ++i) {
             frame(s);
         }
-        std::printf("ran %lld %lld\n", clockNs(CLOCK_MONOTONIC) - wall,
-                    clockNs(CLOCK_PROCESS_CPUTIME_ID) - cpu);
-        std::fflush(stdout);
+        const long long wallNs = clockNs(CLOCK_MONOTONIC) - wall;
+        const long long cpuNs = clockNs(CLOCK_PROCESS_CPUTIME_ID) - cpu;
+        // Hidden before answering (SDL waits for the window to be unmapped): hiding it and
+        // uncovering the game's window would otherwise fall into the game's next timed run.
         SDL_HideWindow(s.window);
+        std::printf("ran %lld %lld\n", wallNs, cpuNs);
+        std::fflush(stdout);
     }
     TTF_CloseFont(s.font);
     SDL_DestroyTexture(s.target);
