@@ -3,7 +3,8 @@
 # run could only hide a fault), every other test once more when it fails, since an end-to-end
 # key press can fall between two slow frames on a loaded machine. Fails when a test fails on
 # both runs. The names of the tests that passed only on their second run are appended to the
-# file $TOLVAR_RETRIED_FILE, or printed at the end when it is unset.
+# file $TOLVAR_RETRIED_FILE, or printed at the end when it is unset. Tests labelled wine-fault
+# run last and are reported, but do not fail the run.
 #
 #     scripts/ctest-runs.sh BUILD_DIR [ctest arguments, e.g. -L e2e or -R name]
 set -uo pipefail
@@ -13,8 +14,14 @@ status=0
 ctest --test-dir "$build" --output-on-failure -L unit "$@" || status=1
 
 log="$(mktemp)"
-ctest --test-dir "$build" --output-on-failure --repeat until-pass:2 -LE unit "$@" | tee "$log" ||
-  status=1
+ctest --test-dir "$build" --output-on-failure --repeat until-pass:2 -LE '^(unit|wine-fault)$' "$@" |
+  tee "$log" || status=1
+# Cases a known Wine fault fails in most runs (tests/e2e/CMakeLists.txt): run and shown, not
+# gating.
+if ctest --test-dir "$build" -N -L '^wine-fault$' "$@" | grep -q 'Test *#'; then
+  ctest --test-dir "$build" --output-on-failure --repeat until-pass:2 -L '^wine-fault$' "$@" ||
+    echo "Failed under the known Wine fault (not gating): see above."
+fi
 # A result line is "[i/n ]Test #k: NAME ...... Passed" or "...***Failed" (Timeout, ...); a
 # test that failed and then passed has one of each.
 retried="$(awk '
