@@ -1,23 +1,42 @@
 #!/usr/bin/env bash
-# Static checks of the project's C++ (every tracked .cpp and .h outside third_party/):
-# clang-format against .clang-format, clang-tidy with .clang-tidy, and cppcheck. Any finding
-# fails.
+# Static checks of the project's C++: clang-format against .clang-format on every tracked .cpp
+# and .h outside third_party/, clang-tidy with .clang-tidy and cppcheck on the sources of every
+# configured Linux target. Any finding fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh static
 
-# The Windows edge is checked by the MinGW build (warnings as errors); this compile database is
-# the Linux one, which has no Windows headers.
-mapfile -t sources < <(git ls-files '*.cpp' ':!:third_party/' ':!:window/windows/')
 mapfile -t files < <(git ls-files '*.cpp' '*.h' ':!:third_party/')
 failed=()
 
 echo "clang-format: ${#files[@]} files"
 clang-format-14 --dry-run -Werror "${files[@]}" || failed+=(clang-format)
 
-# A compile database of every target, the fuzz target included; configuring is enough.
+# A compile database of every Linux target, the tests, the fuzz targets and the benchmark's
+# SDL2 program included; configuring is enough. Required packages missing fail here, by name.
 CC=clang-14 CXX=clang++-14 cmake -S . -B build-tidy -DCMAKE_BUILD_TYPE=Debug \
-  -DTOLVAR_FUZZ=ON >/dev/null
+  -DTOLVAR_BUILD_TESTS=ON -DTOLVAR_FUZZ=ON -DTOLVAR_BENCH_SDL=ON >/dev/null
+# Exactly the project's sources that a configured target compiles: a file no target builds has
+# no compile command to check it with. The Windows edge is checked by the MinGW build (warnings
+# as errors); this database is the Linux one.
+mapfile -t sources < <(python3 - "$PWD" <<'PY'
+import json, os, sys
+root = sys.argv[1]
+seen = set()
+for entry in json.load(open(os.path.join(root, "build-tidy", "compile_commands.json"))):
+    path = os.path.relpath(os.path.join(entry["directory"], entry["file"]), root)
+    if not path.startswith(("third_party" + os.sep, "build")) and path.endswith(".cpp"):
+        seen.add(path)
+print("\n".join(sorted(seen)))
+PY
+)
+# Every tracked source outside third_party/ and the Windows edge belongs to a configured target.
+mapfile -t unbuilt < <(comm -23 <(git ls-files '*.cpp' ':!:third_party/' ':!:window/windows/' |
+  sort) <(printf '%s\n' "${sources[@]}"))
+if [ ${#unbuilt[@]} -ne 0 ]; then
+  echo "check-static: tracked sources that no configured target builds: ${unbuilt[*]}" >&2
+  failed+=(unbuilt-sources)
+fi
 echo "clang-tidy: ${#sources[@]} files"
 # Headers are checked through the files that include them (HeaderFilterRegex).
 printf '%s\n' "${sources[@]}" |

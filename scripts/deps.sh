@@ -15,7 +15,10 @@ test_pkgs=(googletest libgtest-dev python3 xserver-xorg-core xserver-xorg-video-
   xfwm4 mutter kwin-x11 kwin-style-breeze dbus-daemon
   # Their Wayland sessions and sway, through XWayland; gdbus and kscreen-doctor change outputs,
   # grim takes sway's screenshots, setpriv runs sway as another user than root.
-  xwayland kwin-wayland libkf5screen-bin qtwayland5 libglib2.0-bin sway grim util-linux)
+  xwayland kwin-wayland libkf5screen-bin qtwayland5 libglib2.0-bin sway grim util-linux
+  # The benchmark's side-by-side SDL2 program (bench/sdl_frame.cpp): the test command builds it
+  # (TOLVAR_BENCH_SDL) and its smoke pass runs it.
+  libsdl2-dev libsdl2-ttf-dev)
 # Tools of the checking scripts (scripts/check-*.sh), on top of what they build and run with.
 static_pkgs=(clang-14 clang-tidy-14 clang-format-14 cppcheck)
 fuzz_pkgs=(clang-14 libclang-rt-14-dev)
@@ -24,8 +27,8 @@ valgrind_pkgs=(valgrind libc6-dbg)
 # googletest's sources for its unit tests; zip and unzip for the release archives.
 windows_pkgs=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   mingw-w64-tools wine wine64 zip unzip googletest)
-# The benchmark's side-by-side SDL2 program (bench/sdl_frame.cpp) and its plot.
-bench_pkgs=(libsdl2-dev libsdl2-ttf-dev gnuplot-nox)
+# The benchmark's plot (bench/run.sh); its SDL2 program's packages are the tests'.
+bench_pkgs=(gnuplot-nox)
 
 case "${1:-build}" in
   build) wanted=("${build_pkgs[@]}") ;;
@@ -35,8 +38,7 @@ case "${1:-build}" in
   fuzz) wanted=("${build_pkgs[@]}" "${fuzz_pkgs[@]}") ;;
   valgrind) wanted=("${build_pkgs[@]}" "${test_pkgs[@]}" "${valgrind_pkgs[@]}") ;;
   windows) wanted=("${build_pkgs[@]}" "${test_pkgs[@]}" "${windows_pkgs[@]}") ;;
-  *) echo "usage: $0 build|test|static|fuzz|valgrind|windows" >&2; exit 2 ;;
-  *) echo "usage: $0 build|test|bench|static|fuzz|valgrind" >&2; exit 2 ;;
+  *) echo "usage: $0 build|test|bench|static|fuzz|valgrind|windows" >&2; exit 2 ;;
 esac
 
 missing=()
