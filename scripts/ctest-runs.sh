@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs a build tree's tests: unit tests once (they need no display and no timing, so a second
 # run could only hide a fault), every other test once more when it fails, since an end-to-end
-# key press can fall between two slow frames on a loaded machine. Fails when a test fails on
-# both runs. The names of the tests that passed only on their second run are appended to the
+# key press can fall between two slow frames on a loaded machine. Those run two at a time, each
+# on a display server of its own (the Wine ones one after another: they share a prefix). Fails
+# when a test fails on both runs. The names of the tests that passed only on their second run are appended to the
 # file $TOLVAR_RETRIED_FILE, or printed at the end when it is unset. Tests labelled wine-fault
 # run last and are reported, but do not fail the run.
 #
@@ -14,7 +15,8 @@ status=0
 ctest --test-dir "$build" --output-on-failure -L unit "$@" || status=1
 
 log="$(mktemp)"
-ctest --test-dir "$build" --output-on-failure --repeat until-pass:2 -LE '^(unit|wine-fault)$' "$@" |
+ctest --test-dir "$build" --output-on-failure --parallel 2 --repeat until-pass:2 \
+  -LE '^(unit|wine-fault)$' "$@" |
   tee "$log" || status=1
 # Cases a known Wine fault fails in most runs (tests/e2e/CMakeLists.txt): run and shown, not
 # gating.

@@ -180,6 +180,8 @@ def marker_on_the_pixel_under_the_pointer(t):
           ((1163, 743), (320, 239)), ((1164, 743), None), ((600, 23), None)]),
     ]
     for label, cfg, points in rows:
+        if t.left_out(label):
+            continue
         with t.row(label):
             monitor = cfg.get("monitor", 0)
             fullscreen = cfg.get("fullscreen", False)

@@ -40,6 +40,10 @@ ROWS_NOT_UNDER_WINE = {
                                      "file there",
     ("font_not_a_file", "unreadable"): "Wine refuses to run as a user other than its "
                                        "prefix's owner",
+    # The Wine full-screen fault (README, "Windows"), as in starts_fullscreen_from_config: it
+    # failed 4 of 5 runs of the Windows package test, idle machine. Still run natively.
+    ("marker_on_the_pixel_under_the_pointer", "full-screen, scale 3 at (201.5, 24)"):
+        "Wine often shows a window started full-screen on monitor 1 laid out for monitor 0",
 }
 
 
