@@ -25,6 +25,8 @@ cmake --build --preset windows
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVAR_WERROR=ON -DTOLVAR_BUILD_TESTS=ON \
   -DTOLVAR_BENCH_SDL=ON -DTOLVAR_WINDOWS_EXE="$PWD/build-windows/tolvar.exe" | sed -n '/^-- Allegro: /p'
 cmake --build build --parallel 2
+# The static checks first: minutes, where the tests take most of an hour.
+scripts/check-static.sh
 # The end-to-end cases press keys and read pixels on a real X server, with deadlines; on a
 # loaded machine a key press can fall between two slow frames of the polled keyboard. A test
 # that fails is run once more, and fails the run if it fails again; a unit test runs once.
@@ -43,9 +45,8 @@ cmake -S . -B build-system -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVAR_WERROR=ON 
 cmake --build build-system --parallel 2 --target tolvar tolvar_init_twice
 scripts/ctest-runs.sh build-system -L e2e
 
-# Hardening: static analysis, the tests on a sanitized build, a bounded fuzzing run of the
-# configuration path and a memcheck run. Each installs what it needs and fails on a finding.
-scripts/check-static.sh
+# Hardening: the tests on a sanitized build, a bounded fuzzing run of the configuration path
+# and a memcheck run. Each installs what it needs and fails on a finding.
 scripts/check-sanitized.sh "$@"
 scripts/check-fuzz.sh
 scripts/check-valgrind.sh
