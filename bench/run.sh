@@ -5,6 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh bench
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTOLVAR_WERROR=ON -DTOLVAR_BENCH_SDL=ON >/dev/null
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTOLVAR_WERROR=ON -DTOLVAR_BENCH_SDL=ON \
+  >/dev/null
 cmake --build build-bench --parallel 2 --target tolvar_bench tolvar_bench_sdl
 exec python3 bench/run.py --bench build-bench/bench/tolvar_bench --require-sdl --out docs "$@"

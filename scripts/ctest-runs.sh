@@ -3,9 +3,9 @@
 # run could only hide a fault), every other test once more when it fails, since an end-to-end
 # key press can fall between two slow frames on a loaded machine. Those run two at a time, each
 # on a display server of its own (the Wine ones one after another: they share a prefix). Fails
-# when a test fails on both runs. The names of the tests that passed only on their second run are appended to the
-# file $TOLVAR_RETRIED_FILE, or printed at the end when it is unset. Tests labelled wine-fault
-# run last and are reported, but do not fail the run.
+# when a test fails on both runs. The names of the tests that passed only on their second run
+# are appended to the file $TOLVAR_RETRIED_FILE, or printed at the end when it is unset. Tests
+# labelled wine-fault run last and are reported, but do not fail the run.
 #
 #     scripts/ctest-runs.sh BUILD_DIR [ctest arguments, e.g. -L e2e or -R name]
 set -uo pipefail

@@ -23,7 +23,8 @@ scripts/deps.sh windows
 cmake --preset windows -DTOLVAR_WINEPREFIX="$PWD/build/wineprefix" | sed -n '/^-- Allegro: /p'
 cmake --build --preset windows
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVAR_WERROR=ON -DTOLVAR_BUILD_TESTS=ON \
-  -DTOLVAR_BENCH_SDL=ON -DTOLVAR_WINDOWS_EXE="$PWD/build-windows/tolvar.exe" | sed -n '/^-- Allegro: /p'
+  -DTOLVAR_BENCH_SDL=ON -DTOLVAR_WINDOWS_EXE="$PWD/build-windows/tolvar.exe" |
+  sed -n '/^-- Allegro: /p'
 cmake --build build --parallel 2
 # The static checks first: minutes, where the tests take most of an hour.
 scripts/check-static.sh
