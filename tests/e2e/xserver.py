@@ -323,6 +323,15 @@ def _display_in_use(n):
     return os.path.exists(f"/tmp/.X{n}-lock") or os.path.exists(f"/tmp/.X11-unix/X{n}")
 
 
+def _display_owner(n):
+    """The process id in display n's lock file: the X server that holds the display."""
+    try:
+        with open(f"/tmp/.X{n}-lock") as f:
+            return int(f.read().strip())
+    except (OSError, ValueError):
+        return None
+
+
 class XServer:
     # The monitors as the session lays them out at start, (x, y, width, height) each.
     monitors = MONITORS
@@ -452,7 +461,11 @@ class XServer:
             while time.monotonic() < deadline:
                 if self.xorg.poll() is not None:
                     break
-                if os.path.exists(f"/tmp/.X11-unix/X{n}") and self._answers():
+                # Another run's server may have taken the number between the look above and
+                # this start (tests run side by side): only a display whose lock names this
+                # server is its own.
+                if (_display_owner(n) == self.xorg.pid and os.path.exists(f"/tmp/.X11-unix/X{n}")
+                        and self._answers()):
                     return
                 time.sleep(0.1)
             if self.xorg.poll() is None:
