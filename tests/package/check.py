@@ -11,15 +11,19 @@
 4. examples/drift builds against the moved prefix (find_package), and along with the
    source tree (add_subdirectory, with no tests, benchmark or GoogleTest);
 5. both builds of drift run on the end-to-end suite's X server: the first through the
-   whole example group, the second through its scene case.
+   whole example group, the second through its scene case;
+6. every ```cpp block of README.md builds against the moved prefix, each a project of its
+   own made from the README's CMakeLists.txt (see build_readme_code), and the complete game
+   among them runs on that X server from a copy of the installed config.ini and font.
 
     tests/package/check.py --build build
 
 Work files stay in <build>/package-check/; failed end-to-end cases leave their evidence
-in <build>/e2e-results/package-*/.
+in <build>/e2e-results/package-*/ (the README's game in package-readme/).
 """
 
 import argparse
+import configparser
 import os
 import re
 import shutil
@@ -27,13 +31,15 @@ import subprocess
 import sys
 import tempfile
 import time
+from collections import namedtuple
 
 sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "e2e"))
 
-from harness import LOG_END, LOG_START  # noqa: E402
-from xserver import XServer, spawn, stop_process  # noqa: E402
+from harness import (LOG_END, LOG_START, App, Context, Failure, Rect, check_log,  # noqa: E402
+                     wait_for)
+from xserver import XError, XServer, spawn, stop_process  # noqa: E402
 
 class Failed(Exception):
     pass
@@ -174,14 +180,12 @@ def check_program(prefix):
     check("not found" not in libs, f"bin/tolvar does not find every library:\n{libs}")
 
 
-def run_installed_program(prefix):
+def run_installed_program(x, prefix):
     """Starts the moved bin/tolvar in share/tolvar, where the installed config.ini and the
-    font it names are, on the suite's X server; Escape ends it with the usual log."""
+    font it names are, on the suite's X server x; Escape ends it with the usual log."""
     exe = os.path.join(prefix, "bin", "tolvar")
     share = os.path.join(prefix, "share", "tolvar")
     print(f"+ {exe} in {share}, on a private X server, then Escape", flush=True)
-    x = XServer()
-    x.start()
     log_path = os.path.join(tempfile.mkdtemp(prefix="tolvar-package-run-"), "stdout.txt")
     proc = None
     try:
@@ -209,7 +213,6 @@ def run_installed_program(prefix):
         check(log == LOG_START + LOG_END, f"bin/tolvar logged {log!r}")
     finally:
         stop_process(proc)
-        x.stop()
         shutil.rmtree(os.path.dirname(log_path), ignore_errors=True)
 
 
@@ -254,6 +257,159 @@ def run_e2e(exe, results, *selection):
     check(res.returncode == 0, f"the example group failed on {exe}")
 
 
+# -- the README's code -------------------------------------------------------
+
+Block = namedtuple("Block", "lang line text")  # line: README line of the first code line
+
+# The info strings a README may give a C++ block.
+CPP = {"cpp", "c++", "cxx"}
+
+# A block holding a main() is a whole program; any other is a fragment.
+MAIN = re.compile(r"^int main\(", re.M)
+# The line of the README's CMakeLists.txt that makes the game of main.cpp.
+GAME_TARGET = re.compile(r"^add_executable\((\w+) main\.cpp\)$", re.M)
+# A failed step's output lines that say nothing of the cause: make's own, progress, status.
+NOISE = re.compile(r"^(g?make(\[\d+\])?: |\[ *\d+%\] |-- )")
+
+# What the README's complete game draws: its background and, at the logical pixel under the
+# pointer, its marker.
+README_BACKGROUND = (30, 30, 60)
+README_MARKER = (255, 255, 0)
+# On the second monitor, away from the game's window (on the first).
+AWAY = (3200, 700)
+
+
+def readme_blocks(path):
+    """The fenced code blocks of a Markdown file (fences at the start of a line)."""
+    blocks, lang, start, lines = [], None, 0, []
+    with open(path) as f:
+        for n, line in enumerate(f, 1):
+            if lang is None:
+                if line.startswith("```"):
+                    lang, start, lines = (line[3:].split() or [""])[0].lower(), n + 1, []
+            elif line.strip() == "```":
+                blocks.append(Block(lang, start, "".join(lines)))
+                lang = None
+            else:
+                lines.append(line)
+    check(lang is None, f"README.md: the block opened at line {start - 1} is never closed")
+    return blocks
+
+
+def describe(block):
+    return f"README.md:{block.line} (```{block.lang}, {block.text.partition(chr(10))[0]!r})"
+
+
+def failed_step(args):
+    """Runs a configure or build step: None when it succeeds, else what it said of why."""
+    print("+ " + " ".join(args), flush=True)
+    res = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    if res.returncode == 0:
+        return None
+    lines = [line for line in res.stdout.splitlines() if not NOISE.match(line)]
+    return "\n".join(lines[:60]).strip()
+
+
+def build_readme_code(cmake, readme, work, prefix, options):
+    """Builds every ```cpp block of the README against the moved prefix, each in a project of
+    its own: the README's CMakeLists.txt (its ```cmake block that builds main.cpp) as
+    written, with the block as main.cpp. A block with a main() is the game it links; any
+    other is a fragment of that game's sources: the same project makes it an object library,
+    compiled whole but not linked, so it must name its own includes. A #line directive makes
+    the compiler name README.md's lines. Fails naming every block that does not build, with
+    the compiler's (or CMake's) errors; returns the complete game's executable."""
+    blocks = readme_blocks(readme)
+    projects = [b for b in blocks if b.lang == "cmake" and GAME_TARGET.search(b.text)]
+    check(len(projects) == 1, f"README.md has {len(projects)} ```cmake blocks that build "
+          "main.cpp; the game's CMakeLists.txt is to be one")
+    lists = projects[0].text
+    target = GAME_TARGET.search(lists).group(1)
+    code = [b for b in blocks if b.lang in CPP]
+    games = [b for b in code if MAIN.search(b.text)]
+    check(len(games) == 1, f"README.md has {len(games)} ```cpp blocks with a main() "
+          f"{[describe(b) for b in games]}; the check runs one, the complete game")
+    errors = []
+    for block in code:
+        src = os.path.join(work, f"readme-{block.line}")
+        build = os.path.join(src, "build")
+        os.makedirs(src)
+        with open(os.path.join(src, "CMakeLists.txt"), "w") as f:
+            f.write(lists if block in games else
+                    GAME_TARGET.sub(r"add_library(\1 OBJECT main.cpp)", lists))
+        with open(os.path.join(src, "main.cpp"), "w") as f:
+            f.write(f'#line {block.line} "{readme}"\n{block.text}')
+        why = failed_step([cmake, "-S", src, "-B", build, f"-DCMAKE_PREFIX_PATH={prefix}"]
+                          + options)
+        if why is not None:
+            errors.append(f"{describe(block)} does not configure with the CMakeLists.txt of "
+                          f"{describe(projects[0])}:\n{why}")
+            continue
+        found = cache_value(build, "tolvar_DIR")
+        check(found == os.path.join(prefix, "lib", "cmake", "tolvar"),
+              f"{describe(block)} found tolvar in {found}, not in the moved prefix")
+        why = failed_step([cmake, "--build", build])
+        if why is not None:
+            errors.append(f"{describe(block)} does not build:\n{why}")
+    check(not errors, "\n".join(errors))
+    exe = os.path.join(work, f"readme-{games[0].line}", "build", target)
+    check(os.access(exe, os.X_OK), f"{describe(games[0])} built no {target}")
+    return exe
+
+
+class ReadmeGame(App):
+    first_frame = README_BACKGROUND
+
+
+def scene(shot, rect):
+    """(pixels of the README's background, box of its marker's pixels) within rect."""
+    if shot is None:
+        return None
+    image = shot.crop(*rect)
+    return image.count(README_BACKGROUND), image.bbox(README_MARKER)
+
+
+def run_readme_game(x, exe, prefix, scratch, results):
+    """Runs the README's complete game on the suite's X server x from a folder holding a copy
+    of the installed config.ini and font, as the README says it runs: with the pointer away
+    its whole image is the background; over it, the one logical pixel under the pointer is
+    marked; Escape ends it with the usual log. A failure leaves its evidence in results."""
+    share = os.path.join(prefix, "share", "tolvar")
+    ini = configparser.ConfigParser()
+    with open(os.path.join(share, "config.ini")) as f:
+        ini.read_string("[global]\n" + f.read())  # its first keys come before any section
+    W, H, zoom = (ini.getint("Screen", k) for k in ("screenW", "screenH", "zoom"))
+    print(f"+ {exe} in a copy of {share}, on the same X server", flush=True)
+    dest = os.path.join(results, "package-readme")
+    shutil.rmtree(dest, ignore_errors=True)
+    t = Context(x, exe, scratch, "readme-game")
+    try:
+        app = ReadmeGame(t, {"title": ini.get("global", "title")}, font=None, config=False)
+        shutil.copytree(share, app.dir, dirs_exist_ok=True)
+        x.run("xdotool", "mousemove", *map(str, AWAY))
+        app.start()
+        app.window()
+        rect = app.geometry()
+        check((rect.w, rect.h) == (W * zoom, H * zoom),
+              f"the window is {rect.w}x{rect.h}, want {W}x{H} at zoom {zoom}")
+        wait_for(f"the whole image in {README_BACKGROUND}", lambda: scene(app.shot(), rect),
+                 lambda seen: seen == (rect.w * rect.h, None), alive=app.alive)
+        lx, ly = W // 3, H // 4
+        x.run("xdotool", "mousemove", str(rect.x + lx * zoom + zoom // 2),
+              str(rect.y + ly * zoom + zoom // 2))
+        mark = Rect(rect.x + lx * zoom, rect.y + ly * zoom, zoom, zoom)
+        want = (rect.w * rect.h - zoom * zoom, (mark.x, mark.y, mark.x + zoom, mark.y + zoom))
+        wait_for(f"logical ({lx}, {ly}) alone marked, at {tuple(mark)}",
+                 lambda: scene(app.shot(), rect), lambda seen: seen == want, alive=app.alive)
+        status = app.quit()
+        check(status == 0, f"it ended with {status} after Escape")
+        check_log(app, LOG_START + LOG_END)
+    except (Failed, Failure, XError) as e:
+        saved = t.save_artifacts(dest)
+        raise Failed(f"the README's game: {e}\n  evidence in {dest}/: {', '.join(saved)}")
+    finally:
+        t.cleanup()
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__,
                                  formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -293,15 +449,20 @@ def main():
         with open(os.path.join(sub, "CMakeCache.txt")) as f:
             check("GTest_DIR" not in f.read(), "add_subdirectory looked for GoogleTest")
 
-        run_installed_program(prefix)
+        game = build_readme_code(cmake, os.path.join(source, "README.md"), work, prefix, common)
+
+        with XServer() as x:
+            run_installed_program(x, prefix)
+            run_readme_game(x, game, prefix, os.path.join(top, "e2e"), results)
         run_e2e(by_package, os.path.join(results, "package-find"))
         run_e2e(by_source, os.path.join(results, "package-subdir"), "-k", "scene")
-    except Failed as e:
+    except (Failed, XError) as e:
         print(f"package: FAILED: {e}")
         return 1
     finally:
         shutil.rmtree(top, ignore_errors=True)
-    print("package: the installed package and the source tree both build a working drift")
+    print("package: the installed package and the source tree both build a working drift; "
+          "the installed package builds the README's code, and its game works")
     return 0
 
 
