@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Static checks of the project's C++: clang-format against .clang-format on every tracked .cpp
 # and .h outside third_party/, clang-tidy with .clang-tidy and cppcheck on the sources of every
-# configured Linux target. Any finding fails.
+# configured Linux target, and on those of the MinGW-w64 target that only Windows builds (the
+# Windows edge, window/windows/). Any finding fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh static
@@ -16,33 +17,73 @@ clang-format-14 --dry-run -Werror "${files[@]}" || failed+=(clang-format)
 # SDL2 program included; configuring is enough. Required packages missing fail here, by name.
 CC=clang-14 CXX=clang++-14 cmake -S . -B build-tidy -DCMAKE_BUILD_TYPE=Debug \
   -DTOLVAR_BUILD_TESTS=ON -DTOLVAR_FUZZ=ON -DTOLVAR_BENCH_SDL=ON >/dev/null
-# Exactly the project's sources that a configured target compiles: a file no target builds has
-# no compile command to check it with. The Windows edge is checked by the MinGW build (warnings
-# as errors); this database is the Linux one.
-mapfile -t sources < <(python3 - "$PWD" <<'PY'
+# The same for the Windows target, cross-built as the windows preset does. Its configuring
+# builds the bundled Allegro and FreeType for Windows once, into the cache build-windows shares
+# (cmake/Allegro.cmake); afterwards it takes seconds.
+cmake -S . -B build-tidy-windows --toolchain "$PWD/cmake/mingw-w64.cmake" \
+  -DCMAKE_BUILD_TYPE=Debug -DTOLVAR_BUILD_TESTS=ON >/dev/null
+
+# Exactly the project's sources that a configured target compiles, from the databases named: a
+# file no target builds has no compile command to check it with.
+db_sources() {
+  python3 - "$PWD" "$@" <<'PY'
 import json, os, sys
 root = sys.argv[1]
 seen = set()
-for entry in json.load(open(os.path.join(root, "build-tidy", "compile_commands.json"))):
-    path = os.path.relpath(os.path.join(entry["directory"], entry["file"]), root)
-    if not path.startswith(("third_party" + os.sep, "build")) and path.endswith(".cpp"):
-        seen.add(path)
+for db in sys.argv[2:]:
+    for entry in json.load(open(os.path.join(root, db, "compile_commands.json"))):
+        path = os.path.relpath(os.path.join(entry["directory"], entry["file"]), root)
+        if not path.startswith(("third_party" + os.sep, "build", os.pardir + os.sep)) \
+                and path.endswith(".cpp"):
+            seen.add(path)
 print("\n".join(sorted(seen)))
 PY
-)
-# Every tracked source outside third_party/ and the Windows edge belongs to a configured target.
-mapfile -t unbuilt < <(comm -23 <(git ls-files '*.cpp' ':!:third_party/' ':!:window/windows/' |
-  sort) <(printf '%s\n' "${sources[@]}"))
+}
+mapfile -t sources < <(db_sources build-tidy)
+# Those only Windows builds; the ones both build are checked as Linux compiles them.
+mapfile -t win_sources < <(comm -13 <(printf '%s\n' "${sources[@]}") \
+  <(db_sources build-tidy-windows))
+# Every tracked source outside third_party/ belongs to a configured target.
+mapfile -t unbuilt < <(comm -23 <(git ls-files '*.cpp' ':!:third_party/' | sort) \
+  <(printf '%s\n' "${sources[@]}" "${win_sources[@]}" | sort))
 if [ ${#unbuilt[@]} -ne 0 ]; then
   echo "check-static: tracked sources that no configured target builds: ${unbuilt[*]}" >&2
   failed+=(unbuilt-sources)
 fi
+
 echo "clang-tidy: ${#sources[@]} files"
 # Headers are checked through the files that include them (HeaderFilterRegex).
 printf '%s\n' "${sources[@]}" |
   xargs -P 2 -n 1 clang-tidy-14 -p build-tidy --quiet >build-tidy/clang-tidy.log 2>&1 ||
   failed+=(clang-tidy)
-grep -E '(warning|error):' build-tidy/clang-tidy.log && failed+=(clang-tidy) || true
+if grep -E '(warning|error):' build-tidy/clang-tidy.log; then failed+=(clang-tidy); fi
+
+# clang for the MinGW target, on the commands of its GCC. clang 14 does not find Debian's
+# libstdc++ for it (under gcc/x86_64-w64-mingw32/12-posix, a folder name it takes for no
+# version) and searches the build machine's /usr/include: it gets that GCC's own search list
+# instead, less GCC's compiler headers (clang has its own), and a GCC-only warning flag in a
+# command is not a finding in the code.
+win_cxx=$(python3 -c 'import json, shlex, sys
+print(shlex.split(json.load(open(sys.argv[1]))[0]["command"])[0])' \
+  build-tidy-windows/compile_commands.json)
+gcc_include=$("$win_cxx" -print-file-name=include)
+win_args=(--extra-arg=--target="$("$win_cxx" -dumpmachine)" --extra-arg=-nostdlibinc
+  --extra-arg=-Wno-unknown-warning-option)
+where=-isystem
+while read -r dir; do
+  case "$dir" in
+    "$gcc_include" | "$gcc_include-fixed") where=-idirafter ;;
+    *) win_args+=(--extra-arg="$where$dir") ;;
+  esac
+done < <("$win_cxx" -x c++ -E -v /dev/null -o /dev/null 2>&1 |
+  sed -n '/^#include <...> search starts here:$/,/^End of search list\.$/s/^ //p')
+echo "clang-tidy, Windows: ${#win_sources[@]} files"
+printf '%s\n' "${win_sources[@]}" |
+  xargs -P 2 -n 1 clang-tidy-14 -p build-tidy-windows --quiet "${win_args[@]}" \
+    >build-tidy-windows/clang-tidy.log 2>&1 || failed+=(clang-tidy-windows)
+if grep -E '(warning|error):' build-tidy-windows/clang-tidy.log; then
+  failed+=(clang-tidy-windows)
+fi
 
 echo "cppcheck: ${#sources[@]} files"
 mkdir -p build-tidy/cppcheck
@@ -50,9 +91,19 @@ cppcheck --std=c++17 --language=c++ -I include -I . --library=googletest \
   --enable=warning,style,performance,portability --inline-suppr \
   --suppress=missingIncludeSystem --error-exitcode=1 --quiet -j 2 \
   --cppcheck-build-dir=build-tidy/cppcheck "${sources[@]}" || failed+=(cppcheck)
+# The Windows-only sources as Windows compiles them: only that configuration is checked.
+echo "cppcheck, Windows: ${#win_sources[@]} files"
+mkdir -p build-tidy-windows/cppcheck
+cppcheck --std=c++17 --language=c++ -I include -I . --library=windows --platform=win64 \
+  -D_WIN32 -D_WIN64 -DWIN32 --enable=warning,style,performance,portability --inline-suppr \
+  --suppress=missingIncludeSystem --error-exitcode=1 --quiet -j 2 \
+  --cppcheck-build-dir=build-tidy-windows/cppcheck "${win_sources[@]}" ||
+  failed+=(cppcheck-windows)
 
 if [ ${#failed[@]} -ne 0 ]; then
-  [ -s build-tidy/clang-tidy.log ] && grep -v 'warnings generated' build-tidy/clang-tidy.log | head -n 80
+  for log in build-tidy/clang-tidy.log build-tidy-windows/clang-tidy.log; do
+    if [ -s "$log" ]; then sed '/warnings generated/d' "$log" | sed -n 1,80p; fi
+  done
   echo "check-static: FAILED: ${failed[*]}" >&2
   exit 1
 fi

@@ -20,7 +20,10 @@ test_pkgs=(googletest libgtest-dev python3 xserver-xorg-core xserver-xorg-video-
   # (TOLVAR_BENCH_SDL) and its smoke pass runs it.
   libsdl2-dev libsdl2-ttf-dev)
 # Tools of the checking scripts (scripts/check-*.sh), on top of what they build and run with.
-static_pkgs=(clang-14 clang-tidy-14 clang-format-14 cppcheck)
+static_pkgs=(clang-14 clang-tidy-14 clang-format-14 cppcheck
+  # The Windows target's compile database (scripts/check-static.sh) and the C++ headers clang
+  # checks its sources with: MinGW-w64's, as the Windows build has them.
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64)
 fuzz_pkgs=(clang-14 libclang-rt-14-dev)
 valgrind_pkgs=(valgrind libc6-dbg)
 # The Windows build, cross-compiled with MinGW-w64 (the -posix compilers) and run under Wine;

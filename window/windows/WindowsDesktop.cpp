@@ -13,7 +13,9 @@ struct Found {
     std::vector<std::pair<std::wstring, MonitorRect>> monitors;
 };
 
-BOOL CALLBACK addMonitor(HMONITOR handle, HDC, LPRECT, LPARAM data) {
+BOOL CALLBACK addMonitor(HMONITOR handle, HDC /*dc*/, LPRECT /*area*/, LPARAM data) {
+    // The pointer handed to EnumDisplayMonitors comes back as its integer LPARAM.
+    auto* found = reinterpret_cast<Found*>(data);  // NOLINT(performance-no-int-to-ptr)
     MONITORINFOEXW info{};
     info.cbSize = sizeof(info);
     if (GetMonitorInfoW(handle, &info)) {
@@ -22,7 +24,7 @@ BOOL CALLBACK addMonitor(HMONITOR handle, HDC, LPRECT, LPARAM data) {
         rect.y1 = info.rcMonitor.top;
         rect.x2 = info.rcMonitor.right;
         rect.y2 = info.rcMonitor.bottom;
-        reinterpret_cast<Found*>(data)->monitors.emplace_back(info.szDevice, rect);
+        found->monitors.emplace_back(info.szDevice, rect);
     }
     return TRUE;
 }
@@ -34,7 +36,8 @@ bool sameMonitors(const std::vector<DesktopMonitor>& a, const std::vector<Deskto
     });
 }
 
-bool onWindowMessage(ALLEGRO_DISPLAY*, UINT message, WPARAM, LPARAM, LRESULT*, void* desktop) {
+bool onWindowMessage(ALLEGRO_DISPLAY* /*display*/, UINT message, WPARAM /*wparam*/,
+                     LPARAM /*lparam*/, LRESULT* /*result*/, void* desktop) {
     static_cast<WindowsDesktop*>(desktop)->onMessage(message);
     return false;  // the library handles every message as before
 }
