@@ -26,7 +26,7 @@ export UBSAN_OPTIONS="exitcode=86:print_stacktrace=1:log_path=$reports/ubsan"
 export LSAN_OPTIONS="suppressions=$PWD/tests/sanitize/lsan.supp:use_stacks=0:print_suppressions=0"
 
 status=0
-# A failed test other than a unit test runs once more (scripts/ctest-runs.sh); a sanitizer
+# A failed end-to-end case runs once more (tests/e2e/run.py); a sanitizer
 # report fails the run anyway.
 scripts/ctest-runs.sh build-asan "$@" || status=$?
 found=("$reports"/*)

@@ -1,44 +1,51 @@
 #!/usr/bin/env bash
-# Runs a build tree's tests: unit tests once (they need no display and no timing, so a second
-# run could only hide a fault), every other test once more when it fails, since an end-to-end
-# key press can fall between two slow frames on a loaded machine. Those run two at a time, each
-# on a display server of its own (the Wine ones one after another: they share a prefix). Fails
-# when a test fails on both runs. The names of the tests that passed only on their second run
-# are appended to the file $TOLVAR_RETRIED_FILE, or printed at the end when it is unset. Tests
-# labelled wine-fault run last and are reported, but do not fail the run.
+# Runs a build tree's tests: the unit tests, then every other test two at a time, each
+# end-to-end group on a display server of its own (the Wine ones alone: they share a prefix).
+# Nothing is retried here: the end-to-end suite runs a failed case once more on its own
+# (tests/e2e/run.py), and names every case that needed it in the file $TOLVAR_RETRIED_FILE,
+# printed at the end when this script made it. A selection that matches no test fails.
 #
 #     scripts/ctest-runs.sh BUILD_DIR [ctest arguments, e.g. -L e2e or -R name]
 set -uo pipefail
 build="$1"
 shift
-status=0
-ctest --test-dir "$build" --output-on-failure -L unit "$@" || status=1
-
-log="$(mktemp)"
-ctest --test-dir "$build" --output-on-failure --parallel 2 --repeat until-pass:2 \
-  -LE '^(unit|wine-fault)$' "$@" |
-  tee "$log" || status=1
-# Cases a known Wine fault fails in most runs (tests/e2e/CMakeLists.txt): run and shown, not
-# gating.
-if ctest --test-dir "$build" -N -L '^wine-fault$' "$@" | grep -q 'Test *#'; then
-  ctest --test-dir "$build" --output-on-failure --repeat until-pass:2 -L '^wine-fault$' "$@" ||
-    echo "Failed under the known Wine fault (not gating): see above."
+own_retried=
+if [ -z "${TOLVAR_RETRIED_FILE:-}" ]; then
+  TOLVAR_RETRIED_FILE="$(mktemp)"
+  export TOLVAR_RETRIED_FILE
+  own_retried=1
 fi
-# A result line is "[i/n ]Test #k: NAME ...... Passed" or "...***Failed" (Timeout, ...); a
-# test that failed and then passed has one of each.
-retried="$(awk '
-  match($0, /^ *([0-9]+\/[0-9]+ +)?Test +#[0-9]+: [^ ]+ /) {
-    name = $0; sub(/^.*Test +#[0-9]+: /, "", name); sub(/ .*$/, "", name)
-    if ($0 ~ /\*\*\*/) failed[name] = 1; else if ($0 ~ / Passed /) passed[name] = 1
-  }
-  END { for (n in failed) if (n in passed) print n }' "$log" | sort)"
-rm -f "$log"
-if [ -n "$retried" ]; then
-  if [ -n "${TOLVAR_RETRIED_FILE:-}" ]; then
-    sed "s|^|$build: |" <<<"$retried" >>"$TOLVAR_RETRIED_FILE"
-  else
+
+# How many tests a selection holds ("Total Tests: N" from a listing).
+count() {
+  local listing
+  listing="$(ctest --test-dir "$build" -N "$@")" || return 1
+  sed -n 's/^Total Tests: \([0-9]*\)$/\1/p' <<<"$listing"
+}
+all="$(count "$@")"
+if [ "${all:-0}" -eq 0 ]; then
+  echo "ctest-runs: no test in $build matches: $*" >&2
+  exit 1
+fi
+units="$(count -L '^unit$' "$@")"
+others="$(count -LE '^unit$' "$@")"
+
+status=0
+# Unit tests need no display and no timing: run once, since a second run could only hide a
+# fault.
+if [ "${units:-0}" -gt 0 ]; then
+  ctest --test-dir "$build" --output-on-failure --no-tests=error -L '^unit$' "$@" || status=1
+fi
+if [ "${others:-0}" -gt 0 ]; then
+  ctest --test-dir "$build" --output-on-failure --no-tests=error --parallel 2 -LE '^unit$' \
+    "$@" || status=1
+fi
+
+if [ -n "$own_retried" ]; then
+  if [ -s "$TOLVAR_RETRIED_FILE" ]; then
     echo "Passed only on their second run ($build):"
-    sed 's/^/  /' <<<"$retried"
+    sed 's/^/  /' "$TOLVAR_RETRIED_FILE"
   fi
+  rm -f "$TOLVAR_RETRIED_FILE"
 fi
 exit "$status"

@@ -3,7 +3,7 @@
 # every test: unit tests need no display, end-to-end tests start their own X server.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# Every test that passed only on its second run is named at the end, pass or fail.
+# Every end-to-end case that passed only on its second run is named at the end, pass or fail.
 TOLVAR_RETRIED_FILE="$(mktemp)"
 export TOLVAR_RETRIED_FILE
 retried() {
@@ -29,8 +29,8 @@ cmake --build build --parallel 2
 # The static checks first: minutes, where the tests take most of an hour.
 scripts/check-static.sh
 # The end-to-end cases press keys and read pixels on a real X server, with deadlines; on a
-# loaded machine a key press can fall between two slow frames of the polled keyboard. A test
-# that fails is run once more, and fails the run if it fails again; a unit test runs once.
+# loaded machine a key press can fall between two slow frames of the polled keyboard. A case
+# that fails is run once more on its own, and fails the run if it fails again.
 scripts/ctest-runs.sh build "$@"
 # The Windows build's own tests under Wine, in the prefix the native tests made: its unit
 # tests, the imports of its programs and the package a Windows game builds on.

@@ -441,13 +441,16 @@ class Context:
         self.clients = []
         self.last_shot = None
         self.row_failures = []
-        self.notes = []
+        # Rows left out, each with its reason: reported as skipped, never as passed.
+        self.skipped = []
+        self.rows_run = 0
         self._ids = 0
 
     @contextlib.contextmanager
     def row(self, label):
         """One row of a table: a failure is recorded under the row's label, the programs
         still running are stopped, and the case goes on with the next row."""
+        self.rows_run += 1
         try:
             yield
         except (Failure, XError) as e:
@@ -459,14 +462,14 @@ class Context:
     def not_here(self, label, why):
         """Records a row left out because this window manager does otherwise by its own
         documented policy; the report names the row and the reason."""
-        self.notes.append(f"[{label}] left out under {self.x.wm_name}: {why}")
+        self.skipped.append(f"[{label}] left out under {self.x.wm_name}: {why}")
 
     def cannot_express(self, label, monitor=None, start=None, change=None, straddling=False):
         """Records a row left out because the session cannot lay out what it needs (see
         XServer.cannot_express) and returns True; False when it can."""
         why = self.x.cannot_express(monitor, start, change, straddling)
         if why:
-            self.notes.append(f"[{label}] left out under {self.x.wm_name}: {why}")
+            self.skipped.append(f"[{label}] left out under {self.x.wm_name}: {why}")
         return bool(why)
 
     def left_out(self, label):
@@ -474,8 +477,12 @@ class Context:
         report names the row and the reason), or None when it can."""
         why = self.wine and self.wine.cannot_show(self.name.partition(".")[2], label)
         if why:
-            self.notes.append(f"[{label}] skipped under Wine: {why}")
+            self.skipped.append(f"[{label}] left out under Wine: {why}")
         return why
+
+    def ran_nothing(self):
+        """True when every row was left out and nothing else ran: the case is skipped."""
+        return bool(self.skipped) and self.rows_run == 0 and not self.apps
 
     def next_id(self):
         self._ids += 1

@@ -58,43 +58,77 @@ def select(groups, pattern, listing=False, skip=()):
     return chosen
 
 
+def attempt(x, exe, group, name, fn, dest, scratch, allegro, wine, run):
+    """Runs one case once: (error or None, evidence saved, skipped rows, whether the case ran
+    nothing, seconds)."""
+    # The second run's evidence goes beside the first's, which it would otherwise replace.
+    dest = dest if run == 1 else f"{dest}.run{run}"
+    shutil.rmtree(dest, ignore_errors=True)
+    t = Context(x, exe, scratch, f"{group}.{name}" + (f".{run}" if run > 1 else ""), allegro,
+                wine)
+    # The case's name without the attempt, for the rows Wine cannot show.
+    t.name = f"{group}.{name}"
+    start = time.monotonic()
+    error = None
+    saved = []
+    try:
+        try:
+            if x.xorg.poll() is not None or x.wm.poll() is not None:
+                raise XError(f"the X server or {x.wm_name} has died:\n{x.wm_log_tail()}")
+            fn(t)
+        except (Failure, XError) as e:
+            error = str(e)
+        except Exception:
+            error = traceback.format_exc()
+        if t.row_failures:
+            error = "\n".join(t.row_failures + ([error] if error else []))
+        if error:
+            saved = t.save_artifacts(dest)
+    finally:
+        t.cleanup()
+    return (error, saved and f"{dest}/: {', '.join(saved)}", t.skipped,
+            not error and t.ran_nothing(), time.monotonic() - start)
+
+
 def run_cases(x, exe, chosen, results, scratch, allegro, wine=None):
-    failed = []
+    """Runs the cases; one that fails runs again alone, once. Returns (failed, retried,
+    skipped cases, skipped rows), each a list of "group/name" texts."""
+    failed, retried, skipped, skipped_rows = [], [], [], []
     for group, name, fn in chosen:
         dest = os.path.join(results, group, name)
-        shutil.rmtree(dest, ignore_errors=True)
         why = wine and wine.cannot_show(name)
         if why:
             print(f"skip {group}/{name}: {why}", flush=True)
+            skipped.append(f"{group}/{name}: {why}")
             continue
-        t = Context(x, exe, scratch, f"{group}.{name}", allegro, wine)
-        start = time.monotonic()
-        error = None
-        try:
-            try:
-                if x.xorg.poll() is not None or x.wm.poll() is not None:
-                    raise XError(f"the X server or {x.wm_name} has died:\n{x.wm_log_tail()}")
-                fn(t)
-            except (Failure, XError) as e:
-                error = str(e)
-            except Exception:
-                error = traceback.format_exc()
-            if t.row_failures:
-                error = "\n".join(t.row_failures + ([error] if error else []))
-            if error:
-                saved = t.save_artifacts(dest)
-        finally:
-            t.cleanup()
-        took = time.monotonic() - start
+        error, saved, rows, nothing, took = attempt(x, exe, group, name, fn, dest, scratch,
+                                                    allegro, wine, 1)
+        first = None
+        if error:
+            # A key press can fall between two slow frames of a loaded machine: the case runs
+            # once more on its own, and its name is reported at the end either way.
+            first = error
+            print(f"FAIL {group}/{name} ({took:.1f} s) on its first run; running it again alone"
+                  "\n    " +
+                  error.replace("\n", "\n    ") + f"\n    evidence in {saved}", flush=True)
+            error, saved, rows, nothing, took = attempt(x, exe, group, name, fn, dest, scratch,
+                                                        allegro, wine, 2)
         if error:
             failed.append(f"{group}/{name}")
             print(f"FAIL {group}/{name} ({took:.1f} s)\n    " + error.replace("\n", "\n    "))
-            print(f"    evidence in {dest}/: {', '.join(saved)}", flush=True)
+            print(f"    evidence in {saved}", flush=True)
+        elif nothing:
+            skipped.append(f"{group}/{name}: every row left out")
+            print(f"skip {group}/{name}: every row left out", flush=True)
         else:
-            print(f"ok   {group}/{name} ({took:.1f} s)", flush=True)
-        for note in t.notes:
-            print(f"    {note}", flush=True)
-    return failed
+            if first:
+                retried.append(f"{group}/{name}: {first.splitlines()[0]}")
+            print(f"ok   {group}/{name} ({took:.1f} s)" + (" on its second run" if first else ""),
+                  flush=True)
+        for row in rows:
+            print(f"    skip {row}", flush=True)
+            skipped_rows.append(f"{group}/{name} {row}")
+    return failed, retried, skipped, skipped_rows
 
 
 def main():
@@ -175,8 +209,8 @@ def main():
             finally:
                 t.cleanup()
             return 0
-        failed = run_cases(x, exe, chosen, os.path.abspath(results), scratch, args.allegro,
-                           runner)
+        failed, retried, skipped, skipped_rows = run_cases(
+            x, exe, chosen, os.path.abspath(results), scratch, args.allegro, runner)
     except XError as e:
         print(f"e2e: cannot run: {e}")
         return 2
@@ -189,9 +223,22 @@ def main():
         x.stop()
         shutil.rmtree(scratch, ignore_errors=True)
     took = time.monotonic() - start
-    print(f"e2e: {len(chosen) - len(failed)} of {len(chosen)} cases passed in {took:.1f} s")
+    passed = len(chosen) - len(failed) - len(skipped)
+    print(f"e2e: {passed} of {len(chosen)} cases passed ({len(retried)} on their second run), "
+          f"{len(skipped)} skipped, {len(failed)} failed; {len(skipped_rows)} rows skipped; "
+          f"{took:.1f} s")
+    for f in skipped:
+        print(f"e2e: SKIPPED {f}")
+    for f in retried:
+        print(f"e2e: PASSED ON ITS SECOND RUN {f}")
     for f in failed:
         print(f"e2e: FAILED {f}")
+    # The test command names every case that needed its second run, whatever the result.
+    if retried and os.environ.get("TOLVAR_RETRIED_FILE"):
+        where = f"{x.wm_name}" + (f", Wine {args.driver}" if args.wine else "")
+        with open(os.environ["TOLVAR_RETRIED_FILE"], "a", encoding="utf-8") as f:
+            for r in retried:
+                f.write(f"{os.path.basename(exe)} ({where}) {r}\n")
     return 1 if failed else 0
 
 

@@ -1,0 +1,127 @@
+#!/usr/bin/env python3
+"""The suite's own report, without a display: a case that fails once runs again alone and is
+named; one that fails twice fails the run; a row left out is reported as skipped, never as
+passed; a case with every row left out is skipped.
+
+    python3 tests/e2e/run_test.py
+"""
+
+import io
+import os
+import sys
+import tempfile
+import unittest
+from contextlib import redirect_stdout
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import run  # noqa: E402
+from harness import Failure  # noqa: E402
+
+
+class _Alive:
+    @staticmethod
+    def poll():
+        return None
+
+
+class FakeX:
+    """What run_cases asks of the X server: that it and the window manager live."""
+    xorg = _Alive()
+    wm = _Alive()
+    wm_name = "fake"
+
+
+class FakeWine:
+    @staticmethod
+    def cannot_show(case, label=None):
+        if label is None:
+            return "no such thing on Windows" if case == "unix_only" else None
+        return "not on Windows" if label == "unix row" else None
+
+
+def flaky(fails):
+    """A case that fails its first `fails` runs."""
+    runs = []
+
+    def fn(_t):
+        runs.append(1)
+        if len(runs) <= fails:
+            raise Failure(f"run {len(runs)} failed")
+    fn.runs = runs
+    return fn
+
+
+def rows(labels):
+    def fn(t):
+        for label in labels:
+            if t.left_out(label):
+                continue
+            with t.row(label):
+                pass
+    return fn
+
+
+def every_row_unexpressible(t):
+    if t.cannot_express("monitor 1"):
+        return
+
+
+class RunCases(unittest.TestCase):
+    def run_cases(self, chosen, wine=None, x=None):
+        with tempfile.TemporaryDirectory() as scratch, redirect_stdout(io.StringIO()) as out:
+            result = run.run_cases(x or FakeX(), "exe", chosen, os.path.join(scratch, "r"),
+                                   scratch, "5.2.11", wine)
+        return result, out.getvalue()
+
+    def test_a_case_is_run_again_once_alone(self):
+        table = [
+            # fails, failed, retried, runs
+            (0, [], [], 1),
+            (1, [], ["g/c: run 1 failed"], 2),
+            (2, ["g/c"], [], 2),
+            (5, ["g/c"], [], 2),
+        ]
+        for fails, failed, retried, runs in table:
+            with self.subTest(fails=fails):
+                fn = flaky(fails)
+                (got_failed, got_retried, skipped, _), out = self.run_cases([("g", "c", fn)])
+                self.assertEqual((got_failed, got_retried, skipped), (failed, retried, []), out)
+                self.assertEqual(len(fn.runs), runs)
+                if retried:
+                    self.assertIn("ok   g/c", out)
+                    self.assertIn("on its second run", out)
+
+    def test_a_failed_case_leaves_no_other_case_unrun(self):
+        later = flaky(0)
+        (failed, _, _, _), _ = self.run_cases([("g", "a", flaky(9)), ("g", "b", later)])
+        self.assertEqual(failed, ["g/a"])
+        self.assertEqual(len(later.runs), 1)
+
+    def test_rows_left_out_are_skipped_not_passed(self):
+        wine = FakeWine()
+        chosen = [("g", "some", rows(["unix row", "any row"])),
+                  ("g", "none", rows(["unix row"])),
+                  ("g", "unix_only", flaky(0))]
+        (failed, retried, skipped, skipped_rows), out = self.run_cases(chosen, wine)
+        self.assertEqual((failed, retried), ([], []))
+        self.assertEqual(skipped, ["g/none: every row left out",
+                                   "g/unix_only: no such thing on Windows"])
+        self.assertEqual(skipped_rows,
+                         ["g/some [unix row] left out under Wine: not on Windows",
+                          "g/none [unix row] left out under Wine: not on Windows"])
+        self.assertIn("ok   g/some", out)
+        self.assertNotIn("ok   g/none", out)
+
+    def test_a_case_the_session_cannot_lay_out_is_skipped(self):
+        x = FakeX()
+        x.cannot_express = lambda *a, **k: "one output only"
+        (failed, _, skipped, skipped_rows), _ = self.run_cases(
+            [("g", "c", every_row_unexpressible)], x=x)
+        self.assertEqual((failed, skipped), ([], ["g/c: every row left out"]))
+        self.assertEqual(skipped_rows, ["g/c [monitor 1] left out under fake: one output only"])
+
+
+if __name__ == "__main__":
+    unittest.main()
