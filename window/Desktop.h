@@ -58,6 +58,8 @@ class Desktop {
     // `monitor` where the library sized it from a stale monitor list. A window manager that
     // covers the monitor by itself needs nothing.
     virtual void coverMonitor(ALLEGRO_DISPLAY* display, const MonitorRect& monitor) = 0;
+    // Called when the display leaves full-screen: it covers no monitor any more.
+    virtual void stopCovering() {}
 };
 
 // The implementation of the platform this library is built for (one file per platform).

@@ -367,6 +367,7 @@ void Window::toggleFullscreen() {
         // The WINDOWED flag is refused by this library version; kept for versions that honour it.
         al_set_display_flag(display, ALLEGRO_FULLSCREEN_WINDOW, false);
         al_set_display_flag(display, ALLEGRO_WINDOWED, true);
+        desktop->stopCovering();
         al_identity_transform(&transform);
         al_scale_transform(&transform, 1.0f, 1.0f);
         al_use_transform(&transform);

@@ -25,6 +25,12 @@ DEADLINE_SCALE = 3.0
 
 # Cases that cannot run under Wine, and why.
 CASES_NOT_UNDER_WINE = {
+    # What the case is about, the library's X11 drawing without shared memory, is not in the
+    # Windows build, which draws through Wine's own X11 driver. On the second X server the case
+    # starts, Wine's driver got BadWindow for an XUnmapWindow at exit in 2 of 5 runs here, and
+    # Xlib's default handler ended the program with status 1 before its log was written.
+    "no_shared_memory": "the Windows build draws through Wine's X11 driver, not the library's "
+                        "X11 path this case is about",
     "config_unreadable": "Wine refuses to run as a user other than its prefix's owner, and "
                          "a Windows program reads any file root may read",
 }
@@ -40,10 +46,11 @@ ROWS_NOT_UNDER_WINE = {
                                      "file there",
     ("font_not_a_file", "unreadable"): "Wine refuses to run as a user other than its "
                                        "prefix's owner",
-    # The Wine full-screen fault (README, "Windows"), as in starts_fullscreen_from_config: it
-    # failed 4 of 5 runs of the Windows package test, idle machine. Still run natively.
+    # Wine's full-screen fault (README, "Under Wine"): after the game's mend it still failed
+    # both runs once in two runs of the Windows package test.
     ("marker_on_the_pixel_under_the_pointer", "full-screen, scale 3 at (201.5, 24)"):
-        "Wine often shows a window started full-screen on monitor 1 laid out for monitor 0",
+        "Wine often shows a window started full-screen on monitor 1 with the pointer's "
+        "place stale",
 }
 
 

@@ -102,14 +102,53 @@ void WindowsDesktop::onMessage(unsigned message) {
 
 void WindowsDesktop::readWindowPlace() {
     POINT corner{0, 0};
-    if (window && ClientToScreen(static_cast<HWND>(window), &corner)) {
+    RECT client{};
+    if (window && ClientToScreen(static_cast<HWND>(window), &corner) &&
+        GetClientRect(static_cast<HWND>(window), &client)) {
         x = corner.x;
         y = corner.y;
+        clientW = client.right - client.left;
+        clientH = client.bottom - client.top;
         positionKnown = true;
     }
 }
 
+void WindowsDesktop::keepCovering() {
+    // Wine 8 under an X window manager: after the library's switch (which hides the window,
+    // resizes and moves it, and shows it again) Win32 now and then takes a stale place from the
+    // manager, 0, 0, while X has the window on its monitor; no later event corrects it. A plain
+    // Win32 program making the same calls from the library's window thread showed it in 6 of 20
+    // starts on a loaded machine, and in none without the hiding. Once the window has stood
+    // off every monitor for a moment (a move in progress is left alone), it is put back on the
+    // monitor it was made to cover; on Windows nothing else moves a full-screen window so.
+    constexpr unsigned long long kStillMs = 500;
+    std::vector<MonitorRect> rects(current.size());
+    std::transform(current.begin(), current.end(), rects.begin(),
+                   [](const DesktopMonitor& m) { return m.rect; });
+    const MonitorRect place{x, y, x + clientW, y + clientH};
+    if (!covering || !positionKnown || !strayedFromCover(rects, *covering, place)) {
+        strayedAt = 0;
+        return;
+    }
+    const unsigned long long now = GetTickCount64();
+    if (strayedAt == 0) {
+        strayedAt = now;
+        return;
+    }
+    if (now - strayedAt < kStillMs) {
+        return;
+    }
+    strayedAt = 0;
+    SetWindowPos(static_cast<HWND>(window), HWND_TOP, covering->x1, covering->y1,
+                 covering->x2 - covering->x1, covering->y2 - covering->y1,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    readWindowPlace();
+    windowChanged.store(true, std::memory_order_release);
+}
+
 void WindowsDesktop::coverMonitor(ALLEGRO_DISPLAY* display, const MonitorRect& monitor) {
+    covering = monitor;
+    strayedAt = 0;
     const int w = monitor.x2 - monitor.x1;
     const int h = monitor.y2 - monitor.y1;
     // Only a size the library got wrong is corrected: its own switch has placed the window,
@@ -140,7 +179,9 @@ Desktop::Changes WindowsDesktop::poll() {
     }
     if (changes.window) {
         readWindowPlace();
+        strayedAt = 0;  // still moving: looked at again once it has stood still
     }
+    keepCovering();
     return changes;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@ class WindowsDesktop final : public Desktop {
     // Allegro sizes a full-screen window from EnumDisplaySettings, which keeps a monitor's
     // old size after it is switched off and on again (5.2.11 under Wine 8).
     void coverMonitor(ALLEGRO_DISPLAY* display, const MonitorRect& monitor) override;
+    void stopCovering() override { covering.reset(); }
 
     // Called on the window's thread for each of its messages (public for the C callback).
     void onMessage(unsigned message);
@@ -39,6 +41,7 @@ class WindowsDesktop final : public Desktop {
   private:
     void readMonitors();
     void readWindowPlace();
+    void keepCovering();
     unsigned long idOf(const std::wstring& deviceName);
 
     void* window = nullptr;  // HWND; windows.h stays out of this header
@@ -50,6 +53,10 @@ class WindowsDesktop final : public Desktop {
     std::vector<std::wstring> deviceNames;  // index + 1 is the id
     std::vector<DesktopMonitor> current;
     unsigned long long readAt = 0;  // GetTickCount64 when the monitors were last read
+    int clientW = 0;                // the client area's size, read with its place
+    int clientH = 0;
+    std::optional<MonitorRect> covering;  // the monitor the full-screen window was made to cover
+    unsigned long long strayedAt = 0;     // when it was last seen elsewhere (0: it was not)
 };
 
 }  // namespace tolvar
