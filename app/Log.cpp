@@ -1,6 +1,7 @@
 #include <tolvar/app/Log.h>
 
 #include <cstdio>
+#include <string>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -28,9 +29,13 @@ void sameBytesEverywhere() {
 
 void log(const char* text) {
     sameBytesEverywhere();
-    // No explicit flush: the C runtime flushes stdout at exit and whenever it is a terminal.
-    std::fputs("> ", stdout);
-    std::fputs(text, stdout);
+    // Flushed at once: a pipe or a file is fully buffered (Windows' C runtime has no line
+    // buffering at all), and the log is wanted most when the process does not end normally.
+    // One write per message, so lines from two threads never interleave mid-line.
+    std::string line = "> ";
+    line += text;
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fflush(stdout);
 }
 
 void log(const std::string& text) { log(text.c_str()); }

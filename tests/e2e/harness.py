@@ -28,6 +28,8 @@ PINK = (200, 100, 180)  # line 5, Alt+1/2/3/4
 KEY_HOLD = 0.15
 # How long "nothing changes" is watched for after a key press that must do nothing.
 QUIET = 0.8
+# How long a window must keep its place and size before it counts as placed.
+SETTLE = 0.3
 
 Rect = namedtuple("Rect", "x y w h")
 MONITOR_RECTS = [Rect(*m) for m in MONITORS]
@@ -250,9 +252,21 @@ class App:
         return (self.fullscreen_state(), self.geometry())
 
     def wait_windowed(self, w, h, timeout=10.0):
-        return wait_for(f"a {w}x{h} window", self.mode,
-                        lambda m: not m[0] and (m[1].w, m[1].h) == (w, h),
-                        timeout=timeout, alive=self.alive)[1]
+        """The client rectangle of a w x h window, once it has stood still for SETTLE
+        seconds: a window manager may move a window again after giving it its size (kwin
+        under Wayland puts its title bar back above a window leaving full-screen a moment
+        later), and a rectangle read before that would expect the image in the wrong place."""
+        since = {}
+
+        def probe():
+            m = self.mode()
+            now = time.monotonic()
+            if since.get("mode") != m:
+                since.update(mode=m, at=now)
+            return m, now - since["at"]
+        return wait_for(f"a {w}x{h} window standing still", probe,
+                        lambda v: not v[0][0] and (v[0][1].w, v[0][1].h) == (w, h)
+                        and v[1] >= SETTLE, timeout=timeout, alive=self.alive)[0][1]
 
     def wait_fullscreen(self, monitor, timeout=10.0):
         return wait_for(f"full-screen on monitor {monitor} {MONITOR_RECTS[monitor]}", self.mode,
