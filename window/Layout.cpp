@@ -6,17 +6,31 @@
 namespace tolvar {
 
 FullscreenLayout fullscreenLayout(const MonitorRect& monitor, int screenW, int screenH) {
+    return fittedLayout(monitor.x2 - monitor.x1, monitor.y2 - monitor.y1, screenW, screenH);
+}
+
+FullscreenLayout fittedLayout(int areaW, int areaH, int screenW, int screenH, int maxScale) {
     FullscreenLayout l;
-    l.monitorW = monitor.x2 - monitor.x1;
-    l.monitorH = monitor.y2 - monitor.y1;
-    l.scaleX = l.monitorW / screenW;
-    l.scaleY = l.monitorH / screenH;
+    l.monitorW = areaW;
+    l.monitorH = areaH;
+    l.scaleX = std::max(0, areaW) / screenW;
+    l.scaleY = std::max(0, areaH) / screenH;
     l.scale = std::min(l.scaleX, l.scaleY);
+    if (maxScale > 0) {
+        l.scale = std::min(l.scale, maxScale);
+    }
+    l.scale = std::max(1, l.scale);
     l.scaledW = static_cast<float>(screenW * l.scale);
     l.scaledH = static_cast<float>(screenH * l.scale);
-    l.offsetX = (static_cast<float>(l.monitorW) - l.scaledW) * 0.5f;
-    l.offsetY = (static_cast<float>(l.monitorH) - l.scaledH) * 0.5f;
+    l.offsetX = (static_cast<float>(areaW) - l.scaledW) * 0.5f;
+    l.offsetY = (static_cast<float>(areaH) - l.scaledH) * 0.5f;
     return l;
+}
+
+bool coversArea(const FullscreenLayout& l) {
+    return l.offsetX <= 0.0f && l.offsetY <= 0.0f &&
+           l.offsetX + l.scaledW >= static_cast<float>(l.monitorW) &&
+           l.offsetY + l.scaledH >= static_cast<float>(l.monitorH);
 }
 
 int monitorAt(const std::vector<MonitorRect>& monitors, int x, int y) {

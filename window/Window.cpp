@@ -35,19 +35,9 @@ std::vector<MonitorRect> libraryMonitors() {
     return monitors;
 }
 
-// Every buffer of the swap chain keeps what was last drawn in it, and the library does not say
-// how many there are (two when double-buffered, three on some drivers): clearing for this many
-// flips after a layout change blackens each of them once, with no cost on any other frame.
-constexpr int kClearFlips = 3;
-
 // How long the desktop must stay quiet after its monitors change before a full-screen window is
 // checked against its monitor: window managers that refit the window themselves do so first.
 constexpr double kFitSettleSeconds = 0.5;
-
-bool sameLayout(const FullscreenLayout& a, const FullscreenLayout& b) {
-    return a.monitorW == b.monitorW && a.monitorH == b.monitorH && a.scale == b.scale &&
-           a.offsetX == b.offsetX && a.offsetY == b.offsetY;
-}
 
 // Refits tried after one change of the monitors. mutter on X11 refuses full-screen to a window
 // still larger than the monitor it now stands on; once the first refit has made it windowed
@@ -196,7 +186,7 @@ int Window::init() {
         }
     }
 
-    // Starting full-screen runs the real switch once, so the layout exists before the first frame.
+    // Starting full-screen runs the real switch once, before the first frame.
     if (fullscreen) {
         fullscreen = false;
         toggleFullscreen();
@@ -214,17 +204,8 @@ void Window::pollEvents() {
     // resized) is laid out for the monitor it now covers.
     if (fullscreen && (changed.monitors || changed.window)) {
         monitor = currentMonitor();
-        // Another window shown or hidden over this one counts as a change too. The same layout
-        // leaves the same pixels in every buffer of the swap chain: clearing them again would
-        // only cost whole-screen fills, several times a second while windows come and go.
-        if (changed.monitors ||
-            !sameLayout(layout, fullscreenLayout(monitorRect(monitor), screenW, screenH))) {
-            computeLayout();
-        }
         if (changed.monitors) {
             desktop->coverMonitor(display, monitorRect(monitor));
-        }
-        if (changed.monitors) {
             refitsLeft = kMaxRefits;
         }
         if (changed.monitors || fitCheckAt >= 0.0) {
@@ -262,9 +243,6 @@ void Window::readDisplayEvents() {
             al_acknowledge_resize(display);
             if (fullscreen) {
                 monitor = currentMonitor();
-                computeLayout();
-            } else {
-                clearFlips = kClearFlips;
             }
         }
     }
@@ -329,12 +307,15 @@ MonitorRect Window::monitorRect(int index) const {
     if (index >= 0 && static_cast<std::size_t>(index) < monitors.size()) {
         return monitors[static_cast<std::size_t>(index)];
     }
-    return MonitorRect{};  // no monitor at all: scale 0, nothing shown until one comes
+    return MonitorRect{};  // no monitor at all
 }
 
-void Window::computeLayout() {
-    layout = fullscreenLayout(monitorRect(monitor), screenW, screenH);
-    clearFlips = kClearFlips;
+FullscreenLayout Window::imageLayout() const {
+    // From the size the library has acknowledged, not from the monitor: a window manager may
+    // give the window a size of its own (a tiling one always does), and full-screen is the
+    // monitor's size only once the window manager has made it so.
+    return fittedLayout(al_get_display_width(display), al_get_display_height(display), screenW,
+                        screenH, fullscreen ? 0 : zoom);
 }
 
 void Window::handleKeys(KeyboardState state) {
@@ -358,19 +339,11 @@ void Window::handleKeys(KeyboardState state) {
 
 void Window::toggleFullscreen() {
     fitCheckAt = -1.0;  // the player's switch settles the window's place
-    al_reset_new_display_options();
     monitor = currentMonitor();
-    al_set_new_display_adapter(displayAdapter(al_get_allegro_version(), monitor));
-    computeLayout();
 
     if (fullscreen) {
-        // The WINDOWED flag is refused by this library version; kept for versions that honour it.
         al_set_display_flag(display, ALLEGRO_FULLSCREEN_WINDOW, false);
-        al_set_display_flag(display, ALLEGRO_WINDOWED, true);
         desktop->stopCovering();
-        al_identity_transform(&transform);
-        al_scale_transform(&transform, 1.0f, 1.0f);
-        al_use_transform(&transform);
         fullscreen = false;
         // The window manager restores the size from before full-screen, and a resize asked
         // while full-screen is dropped: ask again so a zoom chosen meanwhile shows now.
@@ -384,8 +357,8 @@ void Window::toggleFullscreen() {
         }
     } else {
         // A window manager covers the monitor it judges the window to stand on, by rules of its
-        // own for a window across two monitors; a window wholly on the monitor the layout was
-        // computed for leaves no doubt.
+        // own for a window across two monitors; a window wholly on the monitor it is to cover
+        // leaves no doubt.
         int x = 0;
         int y = 0;
         windowPosition(x, y);
@@ -396,7 +369,6 @@ void Window::toggleFullscreen() {
             al_set_window_position(display, inside.x, inside.y);
         }
         windowedAt = monitors.empty() ? WindowPosition{x, y} : inside;
-        al_set_display_flag(display, ALLEGRO_WINDOWED, false);
         al_set_display_flag(display, ALLEGRO_FULLSCREEN_WINDOW, true);
         desktop->coverMonitor(display, monitorRect(monitor));
         fullscreen = true;
@@ -410,7 +382,6 @@ void Window::setZoom(int k) {
     }
     zoom = k;
     al_resize_display(display, screenW * k, screenH * k);
-    clearFlips = kClearFlips;
     // Where no window manager moves it, a window grown past its monitor's edge would show part
     // of the picture off the desktop: it goes wholly onto the monitor it stands on.
     if (!fullscreen && !desktop->keepsGrownWindowsOnMonitor() && !monitors.empty()) {
@@ -427,10 +398,8 @@ void Window::setZoom(int k) {
 
 std::optional<LogicalPoint> Window::toLogical(int displayX, int displayY) const {
     // The same placement present() draws with.
-    const ImagePlacement image =
-        fullscreen ? ImagePlacement{screenW, screenH, layout.scale, layout.offsetX, layout.offsetY}
-                   : ImagePlacement{screenW, screenH, zoom, 0.0f, 0.0f};
-    return logicalPixelAt(image, displayX, displayY);
+    const FullscreenLayout l = imageLayout();
+    return logicalPixelAt({screenW, screenH, l.scale, l.offsetX, l.offsetY}, displayX, displayY);
 }
 
 std::optional<LogicalPoint> Window::mouseLogical() const {
@@ -448,17 +417,19 @@ std::optional<LogicalPoint> Window::mouseLogical() const {
 
 void Window::present() {
     al_set_target_backbuffer(display);
-    if (clearFlips > 0) {
-        al_clear_to_color(al_map_rgb(0, 0, 0));
-        --clearFlips;
-    }
+    const FullscreenLayout l = imageLayout();
+    const float x = l.offsetX;
+    const float y = l.offsetY;
+    const float scaledW = l.scaledW;
+    const float scaledH = l.scaledH;
     const float w = static_cast<float>(screenW);
     const float h = static_cast<float>(screenH);
-    const float z = static_cast<float>(zoom);
-    const float x = fullscreen ? layout.offsetX : 0.0f;
-    const float y = fullscreen ? layout.offsetY : 0.0f;
-    const float scaledW = fullscreen ? layout.scaledW : w * z;
-    const float scaledH = fullscreen ? layout.scaledH : h * z;
+    // After a flip the back buffer's content is undefined (GLX; Direct3D's discard swap
+    // effect): wherever the image does not cover it, the bars are made black on every frame.
+    // The first frame is blended onto black (below).
+    if (!presented || !coversArea(l)) {
+        al_clear_to_color(al_map_rgb(0, 0, 0));
+    }
     int op = 0;
     int src = 0;
     int dst = 0;
@@ -469,7 +440,6 @@ void Window::present() {
         // and the pixels are those of a plain copy. Building the code for the copies below (a
         // large part of a first frame) is left to the second frame.
         presented = true;
-        al_clear_to_color(al_map_rgb(0, 0, 0));
         al_set_blender(ALLEGRO_ADD, ALLEGRO_ONE, ALLEGRO_INVERSE_ALPHA);
         al_draw_scaled_bitmap(buffer, 0.0f, 0.0f, w, h, x, y, scaledW, scaledH, 0);
     } else if (!blitToBackbuffer(display, buffer, x, y, scaledW, scaledH)) {

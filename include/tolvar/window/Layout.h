@@ -10,8 +10,11 @@ namespace tolvar {
 // A monitor's corners in desktop pixels: x1, y1 inclusive, x2, y2 exclusive.
 using MonitorRect = ALLEGRO_MONITOR_INFO;
 
-// Where the logical screen goes on a full-screen monitor: the largest whole
-// scale that fits, centred. Offsets stay fractional on an odd leftover.
+// Where the logical screen goes in an area (a full-screen monitor, or the drawable the window
+// really has): the largest whole scale that fits, centred. Offsets stay fractional on an odd
+// leftover. scaleX and scaleY are what each side alone allows (0 when the area is smaller than
+// the logical screen); scale is never below 1, so an area too small for the whole screen shows
+// its middle at 1:1 rather than nothing.
 struct FullscreenLayout {
     int monitorW = 0;
     int monitorH = 0;
@@ -26,8 +29,15 @@ struct FullscreenLayout {
 
 FullscreenLayout fullscreenLayout(const MonitorRect& monitor, int screenW, int screenH);
 
+// The same for an area of areaW x areaH pixels, the scale at most maxScale when it is positive
+// (a window at zoom 2 that the window manager makes larger still shows zoom 2, centred).
+FullscreenLayout fittedLayout(int areaW, int areaH, int screenW, int screenH, int maxScale = 0);
+
 // Index of the first monitor containing the point, 0 when none does.
 int monitorAt(const std::vector<MonitorRect>& monitors, int x, int y);
+
+// True when the image covers every pixel of its area, so drawing it leaves no bar to clear.
+bool coversArea(const FullscreenLayout& layout);
 
 // The adapter to create the display on: -1 (the library's default) and existing
 // adapters stand, anything else falls back to adapter 0.

@@ -69,7 +69,8 @@ class Window {
 
   private:
     MonitorRect monitorRect(int index) const;
-    void computeLayout();
+    // Where the image goes in the drawable as the library has it now, in either mode.
+    FullscreenLayout imageLayout() const;
     void checkFullscreenFit();
     // The display's own events since the last pass: the close button, a resize.
     void readDisplayEvents();
@@ -82,9 +83,6 @@ class Window {
     int monitor;
     ALLEGRO_DISPLAY* display = nullptr;
     ALLEGRO_BITMAP* buffer = nullptr;
-    ALLEGRO_TRANSFORM transform{};
-    // Where full-screen presentation puts the image on the monitor it was last laid out for.
-    FullscreenLayout layout;
     bool fullscreen;
     std::unique_ptr<KeyLatches> keys;
     int maxSide = kMaxWindowSide;
@@ -95,8 +93,6 @@ class Window {
     ALLEGRO_EVENT_QUEUE* events = nullptr;
     bool closeAsked = false;
     bool initialised = false;
-    // Flips left for which presentation clears the backbuffer first, after a layout change.
-    int clearFlips = 0;
     // False until the first frame is presented: that one is copied the cheapest way to start.
     bool presented = false;
     // When (library clock) a full-screen window is checked against its monitor, once the

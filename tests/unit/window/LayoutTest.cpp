@@ -31,10 +31,12 @@ TEST(FullscreenLayout, LargestWholeScaleCentred) {
         {rect(-1366, -100, 0, 668), 320, 240, 4, 3, 3, 960, 720, 203, 24},
         // Exactly fitting: no bars.
         {rect(0, 0, 1280, 960), 320, 240, 4, 4, 4, 1280, 960, 0, 0},
-        // Smaller than the logical size in one direction, then in both: scale 0.
-        {rect(0, 0, 1920, 200), 320, 240, 6, 0, 0, 0, 0, 960, 100},
-        {rect(0, 0, 300, 1080), 320, 240, 0, 4, 0, 0, 0, 150, 540},
-        {rect(0, 0, 101, 51), 320, 240, 0, 0, 0, 0, 0, 50.5f, 25.5f},
+        // Smaller than the logical size in one direction, then in both: never scale 0 (a
+        // black screen), the middle of the image at 1:1, centred.
+        {rect(0, 0, 1920, 200), 320, 240, 6, 0, 1, 320, 240, 800, -20},
+        {rect(0, 0, 300, 1080), 320, 240, 0, 4, 1, 320, 240, -10, 420},
+        {rect(0, 0, 101, 51), 320, 240, 0, 0, 1, 320, 240, -109.5f, -94.5f},
+        {rect(0, 0, 0, 0), 320, 240, 0, 0, 1, 320, 240, -160, -120},
     };
     for (const LayoutCase& c : cases) {
         const FullscreenLayout l = fullscreenLayout(c.monitor, c.screenW, c.screenH);
@@ -50,6 +52,39 @@ TEST(FullscreenLayout, LargestWholeScaleCentred) {
         EXPECT_FLOAT_EQ(l.scaledH, c.scaledH);
         EXPECT_FLOAT_EQ(l.offsetX, c.offsetX);
         EXPECT_FLOAT_EQ(l.offsetY, c.offsetY);
+    }
+}
+
+// A drawable of the window manager's choosing (a tiling one's, or one not yet full-screen):
+// the zoom, or the largest whole scale under it that fits, centred; full-screen has no cap.
+TEST(FittedLayout, TheZoomOrLessCentredInTheDrawable) {
+    struct Case {
+        int areaW, areaH, maxScale;
+        int scale;
+        float offsetX, offsetY;
+        bool covers;
+    };
+    const Case cases[] = {
+        {640, 480, 2, 2, 0, 0, true},           // the window the zoom asked for
+        {1920, 1080, 2, 2, 640, 300, false},    // tiled larger: the zoom, centred
+        {1920, 1080, 0, 4, 320, 60, false},     // full-screen: no cap
+        {959, 1060, 3, 2, 159.5f, 290, false},  // tiled narrower than the zoom: less
+        {500, 200, 4, 1, 90, -20, false},       // shorter than the screen: 1:1, the middle
+        {300, 200, 4, 1, -10, -20, true},       // smaller both ways: nothing left to clear
+        {641, 480, 2, 2, 0.5f, 0, false},       // one column over: a bar to clear
+        {0, 0, 1, 1, -160, -120, true},         // no drawable yet
+        {-5, 480, 2, 1, -162.5f, 120, false},    // a bogus size never gives scale 0
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << c.areaW << "x" << c.areaH << " at most " << c.maxScale);
+        const FullscreenLayout l = fittedLayout(c.areaW, c.areaH, 320, 240, c.maxScale);
+        EXPECT_EQ(l.scale, c.scale);
+        EXPECT_FLOAT_EQ(l.scaledW, 320.0f * static_cast<float>(c.scale));
+        EXPECT_FLOAT_EQ(l.scaledH, 240.0f * static_cast<float>(c.scale));
+        EXPECT_FLOAT_EQ(l.offsetX, c.offsetX);
+        EXPECT_FLOAT_EQ(l.offsetY, c.offsetY);
+        EXPECT_EQ(coversArea(l), c.covers);
     }
 }
 
@@ -290,13 +325,15 @@ TEST(LogicalPixelAt, HalfPixelOffsetPutsPixelCentresOnTheSquaresEdges) {
                                                                      {320, 1020, kNone}});
 }
 
+TEST(LogicalPixelAt, ADrawableSmallerThanTheScreenShowsItsMiddle) {
+    // 300x1080: 1:1, ten columns cut off each side.
+    expectPixels(fullscreenImage(rect(0, 0, 300, 1080), 320, 240),
+                 {{0, 420, at(10, 0)}, {299, 659, at(309, 239)}, {0, 419, kNone}, {0, 660, kNone}});
+}
+
 TEST(LogicalPixelAt, NoPixelWhereNothingIsDrawn) {
-    // A monitor smaller than the logical screen: scale 0, nothing is drawn, so no point
-    // (not the corner, not the offset the layout still computes) shows a pixel.
-    for (const MonitorRect& m : {rect(0, 0, 300, 1080), rect(0, 0, 101, 51)}) {
-        expectPixels(fullscreenImage(m, 320, 240),
-                     {{0, 0, kNone}, {50, 25, kNone}, {150, 540, kNone}});
-    }
+    // Scale 0 draws nothing, so no point (not the corner, not the offset) shows a pixel.
+    expectPixels({320, 240, 0, 10.0f, 20.0f}, {{0, 0, kNone}, {10, 20, kNone}, {150, 540, kNone}});
     // Points at the ends of the int range neither overflow nor wrap onto the image.
     expectPixels({320, 240, 4, 320.0f, 60.0f}, {{INT_MAX, 100, kNone},
                                                 {INT_MIN, 100, kNone},
