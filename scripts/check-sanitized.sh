@@ -8,7 +8,7 @@ scripts/deps.sh test
 # The end-to-end suite under openbox alone, to keep the run's time; the test command's default
 # build runs it under every window manager.
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVAR_WERROR=ON \
-  -DTOLVAR_SANITIZE=ON -DTOLVAR_E2E_WMS=openbox -DTOLVAR_E2E_COMPOSITORS= >/dev/null
+  -DTOLVAR_SANITIZE=ON -DTOLVAR_E2E_WMS=openbox -DTOLVAR_E2E_COMPOSITORS= -DTOLVAR_E2E_TILING= >/dev/null
 cmake --build build-asan --parallel 2
 
 reports="$PWD/build-asan/sanitizer-reports"

@@ -16,6 +16,8 @@ test_pkgs=(googletest libgtest-dev python3 xserver-xorg-core xserver-xorg-video-
   # Their Wayland sessions and sway, through XWayland; gdbus and kscreen-doctor change outputs,
   # grim takes sway's screenshots, setpriv runs sway as another user than root.
   xwayland kwin-wayland libkf5screen-bin qtwayland5 libglib2.0-bin sway grim util-linux
+  # A tiling window manager on Xorg (sway tiles too, configured so).
+  i3-wm
   # The benchmark's side-by-side SDL2 program (bench/sdl_frame.cpp): the test command builds it
   # (TOLVAR_BENCH_SDL) and its smoke pass runs it.
   libsdl2-dev libsdl2-ttf-dev)

@@ -41,7 +41,7 @@ scripts/ctest-runs.sh build-windows "$@"
 # version that has the fault; under openbox alone, to keep the run's time (the default build
 # runs the suite under every window manager).
 cmake -S . -B build-system -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVAR_WERROR=ON \
-  -DTOLVAR_ALLEGRO=system -DTOLVAR_E2E_WMS=openbox -DTOLVAR_E2E_COMPOSITORS= |
+  -DTOLVAR_ALLEGRO=system -DTOLVAR_E2E_WMS=openbox -DTOLVAR_E2E_COMPOSITORS= -DTOLVAR_E2E_TILING= |
   sed -n '/^-- Allegro: /p'
 cmake --build build-system --parallel 2 --target tolvar tolvar_init_twice
 scripts/ctest-runs.sh build-system -L e2e

@@ -54,6 +54,11 @@ class Desktop {
     // X11 window manager); false where it stays as placed, part of it off the desktop (Windows).
     virtual bool keepsGrownWindowsOnMonitor() const = 0;
 
+    // Called once the game listens to the display's events: a size the window system gave the
+    // window before that came with no event, so the library is told the size it really has.
+    // Windows sizes a new window only as asked.
+    virtual void takeImposedSize(ALLEGRO_DISPLAY* display) { static_cast<void>(display); }
+
     // Called after the library made the display a full-screen window: makes it cover exactly
     // `monitor` where the library sized it from a stale monitor list. A window manager that
     // covers the monitor by itself needs nothing.

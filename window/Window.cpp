@@ -186,6 +186,8 @@ int Window::init() {
         }
     }
 
+    desktop->takeImposedSize(display);
+
     // Starting full-screen runs the real switch once, before the first frame.
     if (fullscreen) {
         fullscreen = false;

@@ -365,6 +365,7 @@ class Sway(Compositor):
     policy = WindowManager(name, {}, None)
     # sway refuses to run as root; the user it runs as instead.
     user = "nobody"
+    config = SWAY_CONFIG
 
     def _start(self, session_sh):
         pw = pwd.getpwnam(self.user)
@@ -374,7 +375,7 @@ class Sway(Compositor):
             os.chown(d, pw.pw_uid, pw.pw_gid)
         os.chown(self.dir, pw.pw_uid, pw.pw_gid)
         config = os.path.join(self.dir, "sway.config")
-        _write(config, SWAY_CONFIG.format(session_sh=session_sh, info=self.info))
+        _write(config, self.config.format(session_sh=session_sh, info=self.info))
         env = self._base_env(HOME=self.dir, USER=self.user, WLR_BACKENDS="headless",
                              WLR_HEADLESS_OUTPUTS=str(len(self.monitors)),
                              WLR_LIBINPUT_NO_DEVICES="1", WLR_RENDERER="pixman",
@@ -451,7 +452,17 @@ def _parse_ppm(data):
     return Image(w, h, bytearray(data[m.end():m.end() + w * h * 3]))
 
 
-COMPOSITORS = {c.name: c for c in (Mutter, Kwin, Sway)}
+class SwayTiled(Sway):
+    """sway as its users keep it: every window tiled, also one of a fixed size."""
+    name = "sway-tiled"
+    policy = WindowManager(name, {}, None, tiles=True)
+    config = SWAY_CONFIG.replace("for_window [shell=\"xwayland\"] floating enable",
+                                 "for_window [title=\".*\"] floating disable")
+    if config == SWAY_CONFIG:
+        raise ImportError("the floating rule of SWAY_CONFIG has changed: tile the windows again")
+
+
+COMPOSITORS = {c.name: c for c in (Mutter, Kwin, Sway, SwayTiled)}
 
 
 def session(name):

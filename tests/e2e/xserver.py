@@ -174,13 +174,18 @@ class WindowManager:
     # bounds every monitor, or only wholly on one monitor.
     ANYWHERE, DESKTOP, ONE_MONITOR = "anywhere", "desktop", "one monitor"
 
-    def __init__(self, name, tools, files, session_bus=False, program_moves=ANYWHERE, why=""):
+    def __init__(self, name, tools, files, session_bus=False, program_moves=ANYWHERE, why="",
+                 workspace_per_monitor=False, tiles=False):
         self.name = name
         self.tools = tools  # command -> Debian package
         self.files = files
         self.session_bus = session_bus
         self.program_moves = program_moves
         self.why = why
+        # A tiling window manager has a workspace on each monitor rather than one desktop.
+        self.workspace_per_monitor = workspace_per_monitor
+        # Every window tiled: it gets the size of its tile, whatever the program asks.
+        self.tiles = tiles
 
     def refuses_move(self, frame, monitors):
         """The reason this window manager will not put a frame (x, y, w, h) where a program
@@ -225,6 +230,25 @@ def _mutter_files(d):
     return ["mutter", "--x11", "--replace", "--sm-disable"], {"GSETTINGS_BACKEND": "keyfile"}
 
 
+# A tiling desktop as its users keep it: every window tiled, also one of a fixed size (i3
+# floats those by default), no bar and no border, so a tiled client fills its monitor. No key
+# bindings: Alt is the game's.
+I3_CONFIG = """\
+# i3 config file (v4)
+font pango:monospace 8
+default_border none
+default_floating_border none
+focus_on_window_activation focus
+for_window [class=".*"] floating disable
+"""
+
+
+def _i3_files(d):
+    config = os.path.join(d, "i3", "config")
+    _write(config, I3_CONFIG)
+    return ["i3", "-c", config], {}
+
+
 def _kwin_files(d):
     # kwin's default shortcuts (through kglobalaccel, on the private bus) take none of the
     # game's keys: Alt+Tab, Alt+F3, Alt+F4, Ctrl+F1..F4 and Meta combinations.
@@ -251,6 +275,8 @@ WINDOW_MANAGERS = {
         _kwin_files, session_bus=True, program_moves=WindowManager.DESKTOP,
         why="kwin keeps a window that was inside the desktop inside it when a program moves "
             "it (the title bar stays on screen); only a user's drag may take it out"),
+    "i3": WindowManager("i3", {"i3": "i3-wm"}, _i3_files, workspace_per_monitor=True,
+                        tiles=True),
 }
 DEFAULT_WM = "openbox"
 
@@ -600,12 +626,14 @@ class XServer:
         (the others' default is four), named WORKSPACE where it publishes names (kwin's
         default is one workspace; xfwm4 publishes no names)."""
         deadline = time.monotonic() + timeout
+        per_monitor = self.window_manager.workspace_per_monitor
+        want = len(self.monitors) if per_monitor else 1
         while True:
             out = self.run("xprop", "-root", "_NET_NUMBER_OF_DESKTOPS", "_NET_DESKTOP_NAMES",
                            check=False)
             names = re.search(r"^_NET_DESKTOP_NAMES\(UTF8_STRING\) = (.*)$", out, re.M)
-            if re.search(r"^_NET_NUMBER_OF_DESKTOPS\(CARDINAL\) = 1$", out, re.M) and \
-                    (not names or names.group(1) == f'"{WORKSPACE}"'):
+            if re.search(rf"^_NET_NUMBER_OF_DESKTOPS\(CARDINAL\) = {want}$", out, re.M) and \
+                    (per_monitor or not names or names.group(1) == f'"{WORKSPACE}"'):
                 return
             if time.monotonic() >= deadline:
                 raise XError(f"{self.wm_name} did not take the suite's configuration: "

@@ -30,6 +30,8 @@ class X11Desktop final : public Desktop {
     bool placesFromAdapterCorner() const override { return true; }
     // Window managers keep a window grown past its monitor on it (the suite's four do).
     bool keepsGrownWindowsOnMonitor() const override { return true; }
+    // A window manager may size the window as it maps it (a tiling one always does).
+    void takeImposedSize(ALLEGRO_DISPLAY* display) override { al_acknowledge_resize(display); }
     // The window manager covers the monitor it has from the server.
     void coverMonitor(ALLEGRO_DISPLAY*, const MonitorRect&) override {}
 
