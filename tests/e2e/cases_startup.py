@@ -2,6 +2,7 @@
 cannot work ending cleanly."""
 
 import os
+import signal
 
 import harness
 from harness import (LOG_END, LOG_ERROR, LOG_START, MONITOR_RECTS, WindowWatch, case,
@@ -34,6 +35,18 @@ def lifecycle_log(t):
             rc = app.end_with(key)
             check_log(app, LOG_START + middle + LOG_END)
             check(rc == status, f"exit status {rc}, want {status}")
+
+
+@case("startup")
+def log_kept_when_killed(t):
+    """Ended by SIGTERM (a player's logout, a crash would do the same), the game has left
+    every line it logged before in its log file: the log is written line by line, never held
+    in a buffer."""
+    app = t.run()
+    app.window()
+    app.proc.send_signal(signal.SIGTERM)
+    app.wait_exit()
+    check_log(app, LOG_START)
 
 
 def _check_fails_fast(app):
