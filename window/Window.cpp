@@ -13,6 +13,7 @@
 #include "window/Desktop.h"
 #include "window/KeyLatches.h"
 #include "window/Monitors.h"
+#include "window/Placement.h"
 
 namespace tolvar {
 
@@ -35,15 +36,6 @@ std::vector<MonitorRect> libraryMonitors() {
     return monitors;
 }
 
-// How long the desktop must stay quiet after its monitors change before a full-screen window is
-// checked against its monitor: window managers that refit the window themselves do so first.
-constexpr double kFitSettleSeconds = 0.5;
-
-// Refits tried after one change of the monitors. mutter on X11 refuses full-screen to a window
-// still larger than the monitor it now stands on; once the first refit has made it windowed
-// and small, the second is taken.
-constexpr int kMaxRefits = 2;
-
 // Keeps the press or release of a key the bindings read.
 void queueKey(KeyLatches& keys, int keycode, bool down) {
     if (keycode == ALLEGRO_KEY_ALT) {
@@ -64,11 +56,12 @@ Window::Window(std::string title_, int screenW_, int screenH_, int zoom_, bool f
     : title(std::move(title_)),
       screenW(screenW_),
       screenH(screenH_),
-      zoom(zoom_),
       monitor(monitor_),
-      fullscreen(fullscreen_),
+      startFullscreen(fullscreen_),
       keys(std::make_unique<KeyLatches>()),
-      desktop(makeDesktop()) {
+      desktop(makeDesktop()),
+      placement(std::make_unique<Placement>(screenW_, screenH_, zoom_,
+                                            desktop->keepsGrownWindowsOnMonitor())) {
     log("+ Window ! \n");
     // A constructor reaches only its own class's init; say so rather than look virtual.
     Window::init();
@@ -115,11 +108,10 @@ int Window::init() {
         monitor = adapter;
     }
     const std::vector<MonitorRect> atStart = libraryMonitors();
+    std::vector<MonitorRect> monitors = atStart;  // no RandR 1.5: the library's list is the best
     if (desktop->open()) {
         monitorOrder = adapterOrder(atStart, desktop->monitors());
         monitors = rectsOf(numberedMonitors(monitorOrder, desktop->monitors()));
-    } else {
-        monitors = atStart;  // no RandR 1.5: the library's list is the best there is
     }
 
     const int createdOn = displayAdapter(al_get_allegro_version(), monitor);
@@ -128,8 +120,8 @@ int Window::init() {
     // On X11 the adapter alone does not place the window: the window manager would put it
     // wherever it likes. The library takes the position relative to the adapter's corner
     // there, and in desktop coordinates on Windows.
-    const int displayW = zoom * screenW;
-    const int displayH = zoom * screenH;
+    const int displayW = placement->zoom() * screenW;
+    const int displayH = placement->zoom() * screenH;
     const auto known = [&atStart](int i) {
         return i >= 0 && static_cast<std::size_t>(i) < atStart.size();
     };
@@ -187,10 +179,13 @@ int Window::init() {
     }
 
     desktop->takeImposedSize(display);
+    int x = 0;
+    int y = 0;
+    windowPosition(x, y);
+    placement->start(monitors, x, y);
 
     // Starting full-screen runs the real switch once, before the first frame.
-    if (fullscreen) {
-        fullscreen = false;
+    if (startFullscreen) {
         toggleFullscreen();
     }
     return 0;
@@ -198,37 +193,24 @@ int Window::init() {
 
 void Window::pollEvents() {
     const Desktop::Changes changed = desktop->poll();
+    std::vector<MonitorRect> monitors;
     if (changed.monitors) {
         rememberMonitors(monitorOrder, desktop->monitors());
         monitors = rectsOf(numberedMonitors(monitorOrder, desktop->monitors()));
     }
-    // A full-screen window the window manager has moved to another monitor (its own gone, or
-    // resized) is laid out for the monitor it now covers.
-    if (fullscreen && (changed.monitors || changed.window)) {
-        monitor = currentMonitor();
-        if (changed.monitors) {
-            desktop->coverMonitor(display, monitorRect(monitor));
-            refitsLeft = kMaxRefits;
-        }
-        if (changed.monitors || fitCheckAt >= 0.0) {
-            fitCheckAt = al_get_time() + kFitSettleSeconds;
-        }
+    int x = 0;
+    int y = 0;
+    if (changed.window) {
+        windowPosition(x, y);
     }
-    // A window whose monitor went away may be left mostly off the desktop; the window system
-    // may move it by itself first, so it is checked until it is seen wholly on the monitors.
-    if (changed.monitors) {
-        strandCheck = true;
-    }
-    if (!fullscreen && strandCheck && (changed.monitors || changed.window)) {
-        bringOntoMonitors();
-    }
+    carryOut(placement->desktopChanged(changed.monitors, monitors, changed.window, x, y,
+                                       al_get_display_width(display),
+                                       al_get_display_height(display), al_get_time()));
 
     readDisplayEvents();
 
-    if (fitCheckAt >= 0.0 && al_get_time() >= fitCheckAt) {
-        fitCheckAt = -1.0;
-        checkFullscreenFit();
-    }
+    carryOut(placement->tick(al_get_display_width(display), al_get_display_height(display),
+                             al_get_time()));
 }
 
 void Window::readDisplayEvents() {
@@ -243,37 +225,9 @@ void Window::readDisplayEvents() {
             // full-screen window): the library keeps the old size, and draws at the old origin,
             // until told.
             al_acknowledge_resize(display);
-            if (fullscreen) {
-                monitor = currentMonitor();
-            }
+            placement->displayResized();
         }
     }
-}
-
-void Window::checkFullscreenFit() {
-    if (!fullscreen) {
-        return;
-    }
-    MonitorRect window{};
-    windowPosition(window.x1, window.y1);
-    window.x2 = window.x1 + al_get_display_width(display);
-    window.y2 = window.y1 + al_get_display_height(display);
-    const std::optional<int> target = monitorToRefit(monitors, window);
-    if (!target || refitsLeft <= 0) {
-        return;
-    }
-    --refitsLeft;
-    // Some window managers leave a full-screen window at its old size and place when its
-    // monitor changes or goes (openbox; mutter after a mode change). Leaving full-screen and
-    // entering it again, on the monitor the window stands on, has them cover that monitor.
-    toggleFullscreen();
-    const MonitorRect m = monitorRect(*target);
-    const WindowPosition at =
-        centredOn(m, al_get_display_width(display), al_get_display_height(display));
-    al_set_window_position(display, m.x1 + at.x, m.y1 + at.y);
-    toggleFullscreen();
-    // Looked at again once settled, in case the window manager refused this one.
-    fitCheckAt = al_get_time() + kFitSettleSeconds;
 }
 
 void Window::windowPosition(int& x, int& y) const {
@@ -284,32 +238,40 @@ void Window::windowPosition(int& x, int& y) const {
     }
 }
 
-void Window::bringOntoMonitors() {
-    int x = 0;
-    int y = 0;
-    windowPosition(x, y);
-    const std::optional<WindowPosition> onto =
-        ontoMonitors(monitors, x, y, al_get_display_width(display), al_get_display_height(display));
-    if (!onto) {
-        strandCheck = false;
-    } else if (onto->x != x || onto->y != y) {
-        al_set_window_position(display, onto->x, onto->y);
-        strandCheck = false;
-    }
-}
-
 int Window::currentMonitor() const {
     int x = 0;
     int y = 0;
     windowPosition(x, y);
-    return monitorAt(monitors, x, y);
+    return monitorAt(placement->monitors(), x, y);
 }
 
-MonitorRect Window::monitorRect(int index) const {
-    if (index >= 0 && static_cast<std::size_t>(index) < monitors.size()) {
-        return monitors[static_cast<std::size_t>(index)];
+int Window::getZoom() const { return placement->zoom(); }
+int Window::getMonitor() const { return placement->monitor(); }
+bool Window::isFullscreen() const { return placement->fullscreen(); }
+
+void Window::carryOut(const std::vector<PlaceStep>& steps) {
+    for (const PlaceStep& step : steps) {
+        switch (step.kind) {
+            case PlaceStep::Kind::Fullscreen:
+                al_set_display_flag(display, ALLEGRO_FULLSCREEN_WINDOW, true);
+                break;
+            case PlaceStep::Kind::Windowed:
+                al_set_display_flag(display, ALLEGRO_FULLSCREEN_WINDOW, false);
+                break;
+            case PlaceStep::Kind::Resize:
+                al_resize_display(display, step.w, step.h);
+                break;
+            case PlaceStep::Kind::Move:
+                al_set_window_position(display, step.x, step.y);
+                break;
+            case PlaceStep::Kind::Cover:
+                desktop->coverMonitor(display, step.monitor);
+                break;
+            case PlaceStep::Kind::StopCovering:
+                desktop->stopCovering();
+                break;
+        }
     }
-    return MonitorRect{};  // no monitor at all
 }
 
 FullscreenLayout Window::imageLayout() const {
@@ -317,7 +279,7 @@ FullscreenLayout Window::imageLayout() const {
     // give the window a size of its own (a tiling one always does), and full-screen is the
     // monitor's size only once the window manager has made it so.
     return fittedLayout(al_get_display_width(display), al_get_display_height(display), screenW,
-                        screenH, fullscreen ? 0 : zoom);
+                        screenH, placement->fullscreen() ? 0 : placement->zoom());
 }
 
 void Window::handleKeys(KeyboardState state) {
@@ -340,41 +302,7 @@ void Window::handleKeys(KeyboardState state) {
 }
 
 void Window::toggleFullscreen() {
-    fitCheckAt = -1.0;  // the player's switch settles the window's place
-    monitor = currentMonitor();
-
-    if (fullscreen) {
-        al_set_display_flag(display, ALLEGRO_FULLSCREEN_WINDOW, false);
-        desktop->stopCovering();
-        fullscreen = false;
-        // The window manager restores the size from before full-screen, and a resize asked
-        // while full-screen is dropped: ask again so a zoom chosen meanwhile shows now.
-        al_resize_display(display, screenW * zoom, screenH * zoom);
-        // Back where it stood, unless its monitor went away meanwhile.
-        if (windowedAt) {
-            const std::optional<WindowPosition> onto = ontoMonitors(
-                monitors, windowedAt->x, windowedAt->y, screenW * zoom, screenH * zoom);
-            const WindowPosition back = onto ? *onto : *windowedAt;
-            al_set_window_position(display, back.x, back.y);
-        }
-    } else {
-        // A window manager covers the monitor it judges the window to stand on, by rules of its
-        // own for a window across two monitors; a window wholly on the monitor it is to cover
-        // leaves no doubt.
-        int x = 0;
-        int y = 0;
-        windowPosition(x, y);
-        const WindowPosition inside =
-            keptInside(monitorRect(monitor), x, y, al_get_display_width(display),
-                       al_get_display_height(display));
-        if (!monitors.empty() && (inside.x != x || inside.y != y)) {
-            al_set_window_position(display, inside.x, inside.y);
-        }
-        windowedAt = monitors.empty() ? WindowPosition{x, y} : inside;
-        al_set_display_flag(display, ALLEGRO_FULLSCREEN_WINDOW, true);
-        desktop->coverMonitor(display, monitorRect(monitor));
-        fullscreen = true;
-    }
+    carryOut(placement->toggle(al_get_display_width(display), al_get_display_height(display)));
 }
 
 void Window::setZoom(int k) {
@@ -382,20 +310,7 @@ void Window::setZoom(int k) {
         logTooLarge(screenW * k, screenH * k, maxSide);
         return;  // the zoom stays as it was
     }
-    zoom = k;
-    al_resize_display(display, screenW * k, screenH * k);
-    // Where no window manager moves it, a window grown past its monitor's edge would show part
-    // of the picture off the desktop: it goes wholly onto the monitor it stands on.
-    if (!fullscreen && !desktop->keepsGrownWindowsOnMonitor() && !monitors.empty()) {
-        int x = 0;
-        int y = 0;
-        windowPosition(x, y);
-        const WindowPosition inside =
-            keptInside(monitorRect(currentMonitor()), x, y, screenW * k, screenH * k);
-        if (inside.x != x || inside.y != y) {
-            al_set_window_position(display, inside.x, inside.y);
-        }
-    }
+    carryOut(placement->zoomTo(k, al_get_display_width(display), al_get_display_height(display)));
 }
 
 std::optional<LogicalPoint> Window::toLogical(int displayX, int displayY) const {

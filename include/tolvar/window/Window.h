@@ -11,7 +11,9 @@
 namespace tolvar {
 
 class Desktop;
+class Placement;
 struct KeyLatches;
+struct PlaceStep;
 
 using KeyboardState = ALLEGRO_KEYBOARD_STATE;
 
@@ -63,48 +65,38 @@ class Window {
     ALLEGRO_BITMAP* getBuffer() const { return buffer; }
     int getScreenW() const { return screenW; }
     int getScreenH() const { return screenH; }
-    int getZoom() const { return zoom; }
-    int getMonitor() const { return monitor; }
-    bool isFullscreen() const { return fullscreen; }
+    int getZoom() const;
+    int getMonitor() const;
+    bool isFullscreen() const;
 
   private:
-    MonitorRect monitorRect(int index) const;
     // Where the image goes in the drawable as the library has it now, in either mode.
     FullscreenLayout imageLayout() const;
-    void checkFullscreenFit();
     // The display's own events since the last pass: the close button, a resize.
     void readDisplayEvents();
-    void bringOntoMonitors();
+    // Carries out what the placement decided, in order.
+    void carryOut(const std::vector<PlaceStep>& steps);
 
     std::string title;
     int screenW;
     int screenH;
-    int zoom;
+    // As configured: where the display is created, and whether it starts full-screen.
     int monitor;
+    bool startFullscreen;
     ALLEGRO_DISPLAY* display = nullptr;
     ALLEGRO_BITMAP* buffer = nullptr;
-    bool fullscreen;
     std::unique_ptr<KeyLatches> keys;
     int maxSide = kMaxWindowSide;
     // The desktop's monitors now, numbered; the library's own list is read once at start.
     std::unique_ptr<Desktop> desktop;
     std::vector<unsigned long> monitorOrder;
-    std::vector<MonitorRect> monitors;
+    // Where the window stands, its mode and its zoom.
+    std::unique_ptr<Placement> placement;
     ALLEGRO_EVENT_QUEUE* events = nullptr;
     bool closeAsked = false;
     bool initialised = false;
     // False until the first frame is presented: that one is copied the cheapest way to start.
     bool presented = false;
-    // When (library clock) a full-screen window is checked against its monitor, once the
-    // desktop has been quiet after a change of the monitors; negative when no check is due.
-    double fitCheckAt = -1.0;
-    // Refits still allowed since the monitors last changed.
-    int refitsLeft = 0;
-    // Where the window stood when it went full-screen: the library re-centres it on the way
-    // back, so it is put back here.
-    std::optional<WindowPosition> windowedAt;
-    // Set when the monitors change under a window, until it is seen wholly on them or moved.
-    bool strandCheck = false;
 };
 
 }  // namespace tolvar
