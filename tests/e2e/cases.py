@@ -10,5 +10,6 @@ import cases_tiling  # noqa: F401
 import cases_soak  # noqa: F401
 import cases_example  # noqa: F401
 import cases_lifecycle  # noqa: F401
+import cases_xerrors  # noqa: F401
 import cases_release  # noqa: F401
 from harness import CASES  # noqa: F401

@@ -12,11 +12,12 @@ namespace tolvar {
 std::unique_ptr<Desktop> makeDesktop() { return std::make_unique<X11Desktop>(); }
 
 // Windows come and go under us (a frame destroyed as the window manager unmaps it): a request
-// about one that is gone fails with BadWindow, which Xlib's default handler answers by ending
-// the process. Errors on our own connection are ignored; the next notice corrects the state.
+// about one that is gone fails with BadWindow, which Xlib's default handler, or a game's,
+// answers by ending the process. Each request that may fail is trapped as it is made
+// (trapXErrors), so none is left to come back later to whatever handler is in place then; the
+// next notice corrects the state.
 struct X11Desktop::Connection {
-    explicit Connection(Display* d) : display(d), quiet(d) {}
-    // Closing waits for the server's last answers, so the trap goes after it.
+    explicit Connection(Display* d) : display(d) {}
     ~Connection() { XCloseDisplay(display); }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -24,7 +25,6 @@ struct X11Desktop::Connection {
     Connection& operator=(Connection&&) = delete;
 
     Display* display;
-    XErrorTrap quiet;
 };
 
 X11Desktop::X11Desktop() = default;
@@ -45,8 +45,10 @@ bool X11Desktop::open() {
         return false;
     }
     root = DefaultRootWindow(d);
-    XRRSelectInput(d, root,
-                   RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
+    trapXErrors(d, [d, this] {
+        XRRSelectInput(
+            d, root, RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
+    });
     readMonitors();
     return true;
 }
@@ -54,7 +56,9 @@ bool X11Desktop::open() {
 void X11Desktop::readMonitors() {
     Display* display = connection->display;
     int n = 0;
-    XRRMonitorInfo* found = XRRGetMonitors(display, root, True, &n);
+    XRRMonitorInfo* found = nullptr;
+    // Read on a change notice only; the outputs may be changing again meanwhile.
+    trapXErrors(display, [&] { found = XRRGetMonitors(display, root, True, &n); });
     current.clear();
     for (int i = 0; i < n; ++i) {
         const XRRMonitorInfo& m = found[i];
@@ -77,11 +81,17 @@ void X11Desktop::track(ALLEGRO_DISPLAY* gameDisplay) {
     }
     Display* display = connection->display;
     window = al_get_x_window_id(gameDisplay);
-    XSelectInput(display, window, StructureNotifyMask);
+    trapXErrors(display, [this, display] { XSelectInput(display, window, StructureNotifyMask); });
     readWindowPlace();
 }
 
 void X11Desktop::readWindowPlace() {
+    // Read on a notice only (the window was mapped, moved or reparented); the frames asked
+    // about may be gone by the time the server reads the request.
+    trapXErrors(connection->display, [this] { askWindowPlace(); });
+}
+
+void X11Desktop::askWindowPlace() {
     Display* display = connection->display;
     // The window manager moves its frame, not our window: the frame (the ancestor just below the
     // root) is where moves are reported. It changes when the window is reparented.
@@ -165,21 +175,21 @@ void X11Desktop::destroyDisplay(ALLEGRO_DISPLAY* display) {
     // their event connection and leave the context bound on their drawing connection until
     // the library's exit. Unbound there, Mesa's software renderer puts its last image into the
     // window that is gone; without shared memory (ssh -X, a server run by another user) that
-    // is an XPutImage, whose BadDrawable reaches Xlib's default handler, which ends the
-    // process. So: unbind it here, with the drawing connection (the one the context is
-    // current on) quiet until the error has come back.
+    // is an XPutImage, whose BadDrawable reaches Xlib's default handler, or a game's, which
+    // may end the process. So: unbind it here, the drawing connection (the one the context is
+    // current on) trapped until the error has come back.
     al_set_target_backbuffer(display);
     Display* drawing = glXGetCurrentDisplay();
     if (!drawing) {
         al_destroy_display(display);
         return;
     }
-    const XErrorTrap quiet(drawing);
-    al_destroy_display(display);
-    if (glXGetCurrentContext()) {
-        glXMakeCurrent(drawing, None, nullptr);
-    }
-    XSync(drawing, False);
+    trapXErrors(drawing, [display, drawing] {
+        al_destroy_display(display);
+        if (glXGetCurrentContext()) {
+            glXMakeCurrent(drawing, None, nullptr);
+        }
+    });
 }
 
 }  // namespace tolvar

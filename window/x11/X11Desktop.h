@@ -38,6 +38,7 @@ class X11Desktop final : public Desktop {
   private:
     void readMonitors();
     void readWindowPlace();
+    void askWindowPlace();  // the requests readWindowPlace traps
 
     struct Connection;  // Xlib's types stay out of this header
     std::unique_ptr<Connection> connection;

@@ -1,6 +1,5 @@
 #include "window/x11/XErrorTrap.h"
 
-#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -8,78 +7,95 @@ namespace tolvar {
 
 namespace {
 
-// The connections of the living traps, one entry per trap, and the handlers ours stands in
-// front of. Xlib keeps one handler per process, so this state is per process too.
-std::mutex trapsMutex;
-std::vector<Display*> quiet;
-XErrorHandler previous = nullptr;  // in place when ours was last installed
-XErrorHandler first = nullptr;     // in place when ours was first installed
-bool installed = false;
-// Set while ours hands an error on: a handler installed after ours that hands errors on to
-// ours (its predecessor then) and was put behind ours again calls back into ours here.
-thread_local bool forwarding = false;
+struct Trap {
+    Display* display;
+    XErrorHandler previous;  // in place when this call installed ours
+    int firstError;
+};
 
-int onXError(Display* d, XErrorEvent* e) {
+// Xlib keeps one handler per process, and calls it on whichever thread reads the error (the
+// library's event thread reads its own connection), so the calls under way are shared.
+std::mutex trapsMutex;
+std::vector<Trap*> traps;  // innermost last
+// What was in place before the last outermost call: an error that another thread read while
+// that call was putting it back reaches ours a moment too late and goes there instead.
+XErrorHandler lastPrevious = nullptr;
+
+int onXError(Display* display, XErrorEvent* event);
+
+// The innermost call trapping `display`'s errors, or null.
+Trap* trapping(const std::vector<Trap*>& living, Display* display) {
+    for (auto it = living.rbegin(); it != living.rend(); ++it) {
+        if ((*it)->display == display) {
+            return *it;
+        }
+    }
+    return nullptr;
+}
+
+// Where an error no call traps goes: the handler a nested call found was ours already, so the
+// innermost one that is not.
+XErrorHandler passOnTo(const std::vector<Trap*>& living, XErrorHandler fallback) {
+    for (auto it = living.rbegin(); it != living.rend(); ++it) {
+        if ((*it)->previous != onXError) {
+            return (*it)->previous;
+        }
+    }
+    return fallback;
+}
+
+int onXError(Display* display, XErrorEvent* event) {
     XErrorHandler next = nullptr;
     {
         const std::lock_guard<std::mutex> lock(trapsMutex);
-        if (std::find(quiet.begin(), quiet.end(), d) != quiet.end()) {
+        if (Trap* trap = trapping(traps, display)) {
+            if (trap->firstError == Success) {
+                trap->firstError = event->error_code;
+            }
             return 0;
         }
-        next = forwarding ? first : previous;
+        next = passOnTo(traps, lastPrevious);
     }
-    if (!next) {
-        return 0;
-    }
-    const bool outer = !forwarding;
-    forwarding = true;
-    const int result = next(d, e);
-    forwarding = !outer;
-    return result;
+    // Without our lock: the next handler may make requests, or end the process.
+    return next && next != onXError ? next(display, event) : 0;
 }
+
+// Ours in place, and the call known to it, for as long as it lives. The handler is swapped
+// under our lock so that an error read on another thread meanwhile finds both.
+class Installed {
+  public:
+    explicit Installed(Trap& trap_) : trap(trap_) {
+        const std::lock_guard<std::mutex> lock(trapsMutex);
+        trap.previous = XSetErrorHandler(onXError);
+        traps.push_back(&trap);
+    }
+    ~Installed() {
+        const std::lock_guard<std::mutex> lock(trapsMutex);
+        XSetErrorHandler(trap.previous);
+        traps.pop_back();
+        if (trap.previous != onXError) {
+            lastPrevious = trap.previous;
+        }
+    }
+    Installed(const Installed&) = delete;
+    Installed& operator=(const Installed&) = delete;
+    Installed(Installed&&) = delete;
+    Installed& operator=(Installed&&) = delete;
+
+  private:
+    Trap& trap;
+};
 
 }  // namespace
 
-XErrorTrap::XErrorTrap(Display* display_) : display(display_) {
-    bool install = false;
+int trapXErrors(Display* display, const std::function<void()>& requests) {
+    Trap trap{display, nullptr, Success};
     {
-        const std::lock_guard<std::mutex> lock(trapsMutex);
-        quiet.push_back(display);
-        install = !installed;
-        installed = true;
+        const Installed installed(trap);
+        requests();
+        XSync(display, False);
     }
-    if (install) {
-        // Xlib calls the handler without our lock held, so it is installed outside it.
-        const XErrorHandler before = XSetErrorHandler(onXError);
-        const std::lock_guard<std::mutex> lock(trapsMutex);
-        if (before != onXError) {
-            previous = before;
-            if (!first) {
-                first = before;
-            }
-        }
-    }
-}
-
-XErrorTrap::~XErrorTrap() {
-    bool uninstall = false;
-    XErrorHandler before = nullptr;
-    {
-        const std::lock_guard<std::mutex> lock(trapsMutex);
-        quiet.erase(std::find(quiet.begin(), quiet.end(), display));
-        uninstall = quiet.empty();
-        before = previous;
-        if (uninstall) {
-            installed = false;
-        }
-    }
-    if (uninstall) {
-        const XErrorHandler current = XSetErrorHandler(before);
-        if (current != onXError) {
-            // A handler installed after ours stays in front (the next trap goes before it).
-            XSetErrorHandler(current);
-        }
-    }
+    return trap.firstError;
 }
 
 }  // namespace tolvar

@@ -2,26 +2,18 @@
 
 #include <X11/Xlib.h>
 
+#include <functional>
+
 namespace tolvar {
 
-// Makes Xlib's errors on one connection quiet for as long as it lives, so that a request about
-// a window that has just gone does not reach Xlib's default handler, which ends the process.
-// Errors on every other connection go on to the handler that was in place when the first trap
-// was made. Any number of traps may live at once, on different connections or the same one;
-// the last one to go puts that handler back only if no newer one was installed since (if one
-// was, it stays, and the next trap goes in front of it).
-// Made and destroyed on one thread; the errors may arrive on any.
-class XErrorTrap {
-  public:
-    explicit XErrorTrap(Display* display);
-    ~XErrorTrap();
-    XErrorTrap(const XErrorTrap&) = delete;
-    XErrorTrap& operator=(const XErrorTrap&) = delete;
-    XErrorTrap(XErrorTrap&&) = delete;
-    XErrorTrap& operator=(XErrorTrap&&) = delete;
-
-  private:
-    Display* display;
-};
+// Makes requests that may fail (about a window that has just gone, or the display's teardown)
+// with their errors kept from every other handler: Xlib's default one ends the process, and
+// so may a game's. Ours is installed for the call only: it runs `requests`, waits for the
+// server's answer to each of them (XSync) and puts back the handler that was in place, the
+// game's if it installed one. Errors on other connections meanwhile go on to that handler.
+// Returns the code of the first error the requests caused on `display`, Success when none.
+// Calls may nest (inside `requests`), on the same connection or another; one thread makes
+// them at a time, as the handler they swap is the process's.
+int trapXErrors(Display* display, const std::function<void()>& requests);
 
 }  // namespace tolvar

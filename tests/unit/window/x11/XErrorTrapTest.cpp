@@ -1,24 +1,33 @@
 #include <gtest/gtest.h>
 
-#include <memory>
+#include <functional>
+#include <string>
 #include <vector>
 
+// Xlib comes with it, after GoogleTest, whose identifiers its macros (None, Bool) would rename.
 #include "window/x11/XErrorTrap.h"
 
-// The handler is only ever given connections to compare, never to use, so no X server is
-// needed: stand-in connections are distinct addresses, and errors are delivered by calling
-// whatever handler Xlib holds, as Xlib would.
+// Real errors from a real server ($DISPLAY; the end-to-end suite runs these on its own): a
+// request about a window that is gone, the fault the trap exists for. Each test installs a
+// recording handler first, as a game does; an error that escapes the trap while Xlib's
+// default handler is in place ends this process, which fails the run.
 namespace tolvar {
 namespace {
 
-std::vector<Display*> reached;  // the connections whose errors reached the recording handler
+struct Reached {
+    int handler;
+    Display* display;
+    int code;
+};
+std::vector<Reached> reached;  // the errors that reached the recording handlers, in order
 
-int recordError(Display* d, XErrorEvent* /*event*/) {
-    reached.push_back(d);
+template <int Handler>
+int record(Display* d, XErrorEvent* event) {
+    reached.push_back({Handler, d, event->error_code});
     return 0;
 }
-
-int otherHandler(Display* /*d*/, XErrorEvent* /*event*/) { return 0; }
+constexpr int kGame = 1;
+constexpr int kLateGame = 2;
 
 XErrorHandler currentHandler() {
     const XErrorHandler current = XSetErrorHandler(nullptr);
@@ -29,87 +38,169 @@ XErrorHandler currentHandler() {
 class XErrorTrapTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        a = XOpenDisplay(nullptr);
+        b = XOpenDisplay(nullptr);
+        ASSERT_NE(a, nullptr) << "no X server at $DISPLAY";
+        ASSERT_NE(b, nullptr);
+        // An id the server gave out and took back: no connection may use it any more.
+        gone = XCreateSimpleWindow(a, DefaultRootWindow(a), 0, 0, 10, 10, 0, 0, 0);
+        XDestroyWindow(a, gone);
+        XSync(a, False);
+        XSetErrorHandler(record<kGame>);
         reached.clear();
-        XSetErrorHandler(recordError);
     }
-
-    Display* connection(int i) { return reinterpret_cast<Display*>(&stands[i]); }
-
-    // Delivers one error on each connection; true where it reached the handler from before.
-    std::vector<bool> deliver(const std::vector<int>& on) {
-        std::vector<bool> out;
-        for (int i : on) {
-            reached.clear();
-            XErrorEvent event{};
-            event.display = connection(i);
-            currentHandler()(connection(i), &event);
-            out.push_back(!reached.empty());
+    void TearDown() override {
+        XSetErrorHandler(record<kGame>);
+        if (a) {
+            XCloseDisplay(a);
         }
-        return out;
+        if (b) {
+            XCloseDisplay(b);
+        }
     }
 
-    char stands[4]{};
+    // Requests that fail on the server (asynchronously, but for the query) and one that
+    // does not.
+    void selectOnGone(Display* d) const { XSelectInput(d, gone, StructureNotifyMask); }
+    void freeGonePixmap(Display* d) const { XFreePixmap(d, gone); }
+    void queryGone(Display* d) const {
+        XWindowAttributes attributes;
+        EXPECT_EQ(XGetWindowAttributes(d, gone, &attributes), 0);
+    }
+    static void harmless(Display* d) { XNoOp(d); }
+
+    Display* a = nullptr;
+    Display* b = nullptr;
+    ::Window gone = 0;
 };
 
-TEST_F(XErrorTrapTest, QuietsEveryTrappedConnectionAndOnlyThose) {
-    auto a = std::make_unique<XErrorTrap>(connection(0));
-    auto b = std::make_unique<XErrorTrap>(connection(1));
-    EXPECT_EQ(deliver({0, 1, 2}), (std::vector<bool>{false, false, true}));
-
-    // The first trap goes: its connection is heard again, the second's stays quiet.
-    a.reset();
-    EXPECT_EQ(deliver({0, 1, 2}), (std::vector<bool>{true, false, true}));
-
-    b.reset();
-    EXPECT_EQ(currentHandler(), recordError);
-    EXPECT_EQ(deliver({0, 1}), (std::vector<bool>{true, true}));
+TEST_F(XErrorTrapTest, ReportsTheFirstErrorOfItsRequestsAndKeepsThemFromTheGame) {
+    struct Row {
+        std::string label;
+        std::function<void(Display*)> requests;
+        int want;
+    };
+    const std::vector<Row> rows = {
+        {"nothing", [](Display*) {}, Success},
+        {"a request that succeeds", harmless, Success},
+        {"select input on a window that is gone", [this](Display* d) { selectOnGone(d); },
+         BadWindow},
+        {"a query about it, answered with an error",
+         [this](Display* d) {
+             harmless(d);
+             queryGone(d);
+         },
+         BadWindow},
+        {"freeing a pixmap that is not", [this](Display* d) { freeGonePixmap(d); }, BadPixmap},
+        {"two failures, the window first",
+         [this](Display* d) {
+             selectOnGone(d);
+             freeGonePixmap(d);
+         },
+         BadWindow},
+        {"two failures, the pixmap first",
+         [this](Display* d) {
+             freeGonePixmap(d);
+             harmless(d);
+             selectOnGone(d);
+         },
+         BadPixmap},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        reached.clear();
+        EXPECT_EQ(trapXErrors(a, [&] { row.requests(a); }), row.want);
+        EXPECT_TRUE(reached.empty()) << reached.size() << " error(s) reached the game's handler";
+        EXPECT_EQ(currentHandler(), record<kGame>);
+    }
 }
 
-TEST_F(XErrorTrapTest, TwoTrapsOnOneConnectionKeepItQuietUntilBothGo) {
-    auto a = std::make_unique<XErrorTrap>(connection(0));
-    auto b = std::make_unique<XErrorTrap>(connection(0));
-    a.reset();
-    EXPECT_EQ(deliver({0}), (std::vector<bool>{false}));
-    b.reset();
-    EXPECT_EQ(deliver({0}), (std::vector<bool>{true}));
+TEST_F(XErrorTrapTest, PutsBackWhateverHandlerWasInPlace) {
+    struct Row {
+        std::string label;
+        XErrorHandler before;  // installed first; null for Xlib's default
+        bool fails;
+    };
+    const std::vector<Row> rows = {
+        {"the game's, no error", record<kGame>, false},
+        {"the game's, an error", record<kGame>, true},
+        {"another, an error", record<kLateGame>, true},
+        // Left installed, ours would keep errors from the default handler after the call; an
+        // error that escaped the call would end this process.
+        {"Xlib's default, no error", nullptr, false},
+        {"Xlib's default, an error", nullptr, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        XSetErrorHandler(row.before);
+        const XErrorHandler before = currentHandler();
+        const int error = trapXErrors(a, [&] {
+            if (row.fails) {
+                selectOnGone(a);
+            }
+        });
+        EXPECT_EQ(error, row.fails ? BadWindow : Success);
+        EXPECT_EQ(currentHandler(), before);
+    }
+    EXPECT_TRUE(reached.empty());
 }
 
-TEST_F(XErrorTrapTest, ATrapMadeAfterTheOthersWentQuietsItsConnection) {
-    // A game that closes its window and opens another.
-    std::make_unique<XErrorTrap>(connection(0)).reset();
-    XErrorTrap again(connection(1));
-    EXPECT_EQ(deliver({1, 2}), (std::vector<bool>{false, true}));
+TEST_F(XErrorTrapTest, NothingStaysTrappedAfterTheCall) {
+    trapXErrors(a, [this] { selectOnGone(a); });
+    selectOnGone(a);
+    XSync(a, False);
+    ASSERT_EQ(reached.size(), 1U);
+    EXPECT_EQ(reached[0].handler, kGame);
+    EXPECT_EQ(reached[0].display, a);
+    EXPECT_EQ(reached[0].code, BadWindow);
 }
 
-TEST_F(XErrorTrapTest, LeavesAHandlerInstalledSinceInPlace) {
-    auto a = std::make_unique<XErrorTrap>(connection(0));
-    XSetErrorHandler(otherHandler);
-    a.reset();
-    EXPECT_EQ(currentHandler(), otherHandler);
+// The fault this trap replaced: a game installs its handler after the shell's first trap, and
+// a later trap must still keep its errors from that handler, and leave it in place.
+TEST_F(XErrorTrapTest, AHandlerInstalledBetweenTwoCallsIsKeptOutOfTheSecond) {
+    EXPECT_EQ(trapXErrors(a, [this] { harmless(a); }), Success);
+    XSetErrorHandler(record<kLateGame>);
+    EXPECT_EQ(trapXErrors(b, [this] { selectOnGone(b); }), BadWindow);
+    EXPECT_TRUE(reached.empty());
+    EXPECT_EQ(currentHandler(), record<kLateGame>);
 }
 
-// A handler installed after a trap that hands errors on to the one before it (the trap's),
-// as a well-behaved library does; the trap goes, and a new one is made in front of it.
-XErrorHandler beforeChained = nullptr;
-int chainedCalls = 0;
-
-int chained(Display* d, XErrorEvent* event) {
-    ++chainedCalls;
-    return beforeChained(d, event);
+TEST_F(XErrorTrapTest, ErrorsOnAnotherConnectionGoOnToTheHandlerInPlace) {
+    const int error = trapXErrors(a, [this] {
+        selectOnGone(b);
+        XSync(b, False);
+    });
+    EXPECT_EQ(error, Success);
+    ASSERT_EQ(reached.size(), 1U);
+    EXPECT_EQ(reached[0].handler, kGame);
+    EXPECT_EQ(reached[0].display, b);
+    EXPECT_EQ(reached[0].code, BadWindow);
 }
 
-TEST_F(XErrorTrapTest, ATrapInFrontOfAHandlerThatHandsOnToItPassesEachErrorOnOnce) {
-    auto a = std::make_unique<XErrorTrap>(connection(0));
-    beforeChained = XSetErrorHandler(chained);
-    a.reset();
-    XErrorTrap b(connection(1));
-    chainedCalls = 0;
-    EXPECT_EQ(deliver({1}), (std::vector<bool>{false}));
-    EXPECT_EQ(chainedCalls, 0);
-    // Through the trap's handler, the newer one and the trap's again, to the first handler.
-    EXPECT_EQ(deliver({2}), (std::vector<bool>{true}));
-    EXPECT_EQ(chainedCalls, 1);
-    EXPECT_EQ(reached.size(), 1U);
+TEST_F(XErrorTrapTest, NestedCallsEachReportTheirOwnConnectionsErrors) {
+    int inner = -1;
+    int sameConnection = -1;
+    const int outer = trapXErrors(a, [&] {
+        inner = trapXErrors(b, [this] {
+            freeGonePixmap(b);
+            // The outer call's connection: its error is the outer call's.
+            freeGonePixmap(a);
+            XSync(a, False);
+        });
+        sameConnection = trapXErrors(a, [this] { queryGone(a); });
+        // Still trapped once the inner calls are over.
+        selectOnGone(a);
+        // Trapped by no call: on to the game's handler, not back into ours.
+        selectOnGone(b);
+        XSync(b, False);
+    });
+    EXPECT_EQ(inner, BadPixmap);
+    EXPECT_EQ(sameConnection, BadWindow);
+    EXPECT_EQ(outer, BadPixmap);
+    ASSERT_EQ(reached.size(), 1U);
+    EXPECT_EQ(reached[0].display, b);
+    EXPECT_EQ(reached[0].handler, kGame);
+    EXPECT_EQ(currentHandler(), record<kGame>);
 }
 
 }  // namespace
