@@ -1,5 +1,6 @@
 #include "window/x11/XErrorTrap.h"
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -24,24 +25,18 @@ XErrorHandler lastPrevious = nullptr;
 int onXError(Display* display, XErrorEvent* event);
 
 // The innermost call trapping `display`'s errors, or null.
-Trap* trapping(const std::vector<Trap*>& living, Display* display) {
-    for (auto it = living.rbegin(); it != living.rend(); ++it) {
-        if ((*it)->display == display) {
-            return *it;
-        }
-    }
-    return nullptr;
+Trap* trapping(const std::vector<Trap*>& living, const Display* display) {
+    const auto it = std::find_if(living.rbegin(), living.rend(),
+                                 [display](const Trap* t) { return t->display == display; });
+    return it == living.rend() ? nullptr : *it;
 }
 
 // Where an error no call traps goes: the handler a nested call found was ours already, so the
 // innermost one that is not.
 XErrorHandler passOnTo(const std::vector<Trap*>& living, XErrorHandler fallback) {
-    for (auto it = living.rbegin(); it != living.rend(); ++it) {
-        if ((*it)->previous != onXError) {
-            return (*it)->previous;
-        }
-    }
-    return fallback;
+    const auto it = std::find_if(living.rbegin(), living.rend(),
+                                 [](const Trap* t) { return t->previous != onXError; });
+    return it == living.rend() ? fallback : (*it)->previous;
 }
 
 int onXError(Display* display, XErrorEvent* event) {
