@@ -31,8 +31,8 @@ Trap* trapping(const std::vector<Trap*>& living, const Display* display) {
     return it == living.rend() ? nullptr : *it;
 }
 
-// Where an error no call traps goes: the handler a nested call found was ours already, so the
-// innermost one that is not.
+// Where an error no call traps goes: the handler in place before the calls, the innermost one
+// that is not ours (a nested call found ours in place).
 XErrorHandler passOnTo(const std::vector<Trap*>& living, XErrorHandler fallback) {
     const auto it = std::find_if(living.rbegin(), living.rend(),
                                  [](const Trap* t) { return t->previous != onXError; });
