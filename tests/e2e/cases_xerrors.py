@@ -18,6 +18,13 @@ STRICT_LINE = "STRICT X ERROR"
 WHEN = [("handler from the start", "start"), ("handler from init", "init")]
 
 
+# The failing request races the window's destruction on another connection (Allegro destroys
+# it on its event connection, which its event thread flushes): a teardown that lets the error
+# through to a handler installed after init showed it in 7 of 8 windowed exits, so each row
+# exits this many times.
+EXITS = 4
+
+
 def _strict_app(t, when):
     return t.app(env=t.x.env(STRICT_X_ERRORS_AT=when))
 
@@ -87,12 +94,13 @@ def strict_exit_without_shared_memory(t):
         for label, when in WHEN:
             for mode, full in [("windowed", False), ("full-screen", True)]:
                 with t.row(f"{label}, {mode}"):
-                    app = _strict_app(t, when).start()
-                    app.window()
-                    if full:
-                        app.press("alt", "Return")
-                        app.wait_fullscreen(0)
-                    _check_ended_cleanly(app, app.end_with("Escape"))
+                    for _ in range(EXITS):
+                        app = _strict_app(t, when).start()
+                        app.window()
+                        if full:
+                            app.press("alt", "Return")
+                            app.wait_fullscreen(0)
+                        _check_ended_cleanly(app, app.end_with("Escape"))
     finally:
         t.cleanup()
         t.x = suite
