@@ -6,7 +6,8 @@ server (tests/unit/window/x11/XErrorTrapTest.cpp): --exe tolvar_x11_tests --grou
 import re
 import subprocess
 
-from harness import LOG_END, LOG_START, MONITOR_RECTS, Rect, case, check, check_log, wait_for
+from harness import (LOG_END, LOG_START, MONITOR_RECTS, Rect, WindowWatch, case, check, check_log,
+                     wait_for)
 from xserver import XServer
 
 # The game's handler ends the process with this status and a line starting with STRICT_LINE.
@@ -78,6 +79,37 @@ def strict_monitor_off_and_on(t):
                 _check_ended_cleanly(app, app.end_with("Escape"))
             finally:
                 t.x.lay_out_monitors()
+
+
+def _parent(t, wid):
+    out = t.x.run("xwininfo", "-id", wid, "-tree")
+    m = re.search(r"Parent window id: (0x[0-9a-f]+)( \(the root window\))?", out)
+    return m and (m.group(1), bool(m.group(2)))
+
+
+@case("xerrors")
+def strict_window_manager_restarted(t):
+    """The window manager restarts while the game runs: it destroys the frame around the
+    window, whose place the game then reads again about frames that are gone, and makes a
+    new one. The game's handler sees no error, and Escape still ends the run cleanly."""
+    if t.x.wm_name != "openbox":
+        t.not_here("restart", "only openbox is restarted in place (openbox --restart)")
+        return
+    for label, when in WHEN:
+        with t.row(label):
+            app = _strict_app(t, when).start()
+            app.window()
+            frame, _ = _parent(t, app.wid)
+            # The new openbox may get the old one's client slot, and with it the same ids:
+            # the old frame's destruction tells the restart has happened.
+            with WindowWatch(t) as watch:
+                t.x.run("openbox", "--restart")
+                wait_for("the old frame destroyed", watch.destroyed, lambda ids: frame in ids,
+                         timeout=10, alive=app.alive)
+            wait_for("the window in a new frame", lambda: _parent(t, app.wid),
+                     lambda p: p and not p[1], timeout=10, alive=app.alive)
+            t.x.run("xdotool", "windowactivate", "--sync", app.wid)
+            _check_ended_cleanly(app, app.end_with("Escape"))
 
 
 @case("xerrors")

@@ -629,6 +629,12 @@ class WindowWatch:
         self.sync()
         return re.findall(rf"^{kind} event.*$", self._text(), flags=re.M)
 
+    def destroyed(self):
+        """The ids of the windows destroyed so far (xev names each on the line after)."""
+        self.sync()
+        return re.findall(r"^DestroyNotify event.*\n\s*event 0x[0-9a-f]+, window (0x[0-9a-f]+)",
+                          self._text(), flags=re.M)
+
 
 # -- overlay and layout ----------------------------------------------------
 
