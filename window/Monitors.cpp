@@ -4,11 +4,11 @@
 
 namespace tolvar {
 
-namespace {
-
 bool sameRect(const MonitorRect& a, const MonitorRect& b) {
     return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
 }
+
+namespace {
 
 bool contains(const std::vector<unsigned long>& ids, unsigned long id) {
     return std::find(ids.begin(), ids.end(), id) != ids.end();
@@ -58,6 +58,13 @@ std::vector<MonitorRect> rectsOf(const std::vector<DesktopMonitor>& monitors) {
     std::transform(monitors.begin(), monitors.end(), rects.begin(),
                    [](const DesktopMonitor& m) { return m.rect; });
     return rects;
+}
+
+bool sameMonitors(const std::vector<DesktopMonitor>& a, const std::vector<DesktopMonitor>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const DesktopMonitor& m, const DesktopMonitor& n) {
+                          return m.id == n.id && sameRect(m.rect, n.rect);
+                      });
 }
 
 int displayAdapter(std::uint32_t libraryVersion, int monitor) {

@@ -33,6 +33,13 @@ std::vector<DesktopMonitor> numberedMonitors(const std::vector<unsigned long>& o
 
 std::vector<MonitorRect> rectsOf(const std::vector<DesktopMonitor>& monitors);
 
+bool sameRect(const MonitorRect& a, const MonitorRect& b);
+
+// Whether two readings of the desktop list the same monitors: the same ids with the same
+// rectangles in the same order. Anything else lays the screen out again, so a reading that
+// only repeats the last one must not count as a change.
+bool sameMonitors(const std::vector<DesktopMonitor>& a, const std::vector<DesktopMonitor>& b);
+
 // Allegro's version word, as al_get_allegro_version() gives it.
 constexpr std::uint32_t allegroVersion(unsigned major, unsigned minor, unsigned revision,
                                        unsigned release = 0) {

@@ -29,29 +29,15 @@ BOOL CALLBACK addMonitor(HMONITOR handle, HDC /*dc*/, LPRECT /*area*/, LPARAM da
     return TRUE;
 }
 
-bool sameMonitors(const std::vector<DesktopMonitor>& a, const std::vector<DesktopMonitor>& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& m, const auto& n) {
-        return m.id == n.id && m.rect.x1 == n.rect.x1 && m.rect.y1 == n.rect.y1 &&
-               m.rect.x2 == n.rect.x2 && m.rect.y2 == n.rect.y2;
-    });
-}
-
-bool onWindowMessage(ALLEGRO_DISPLAY* /*display*/, UINT message, WPARAM /*wparam*/,
-                     LPARAM /*lparam*/, LRESULT* /*result*/, void* desktop) {
-    static_cast<WindowsDesktop*>(desktop)->onMessage(message);
-    return false;  // the library handles every message as before
-}
-
 }  // namespace
 
 std::unique_ptr<Desktop> makeDesktop() { return std::make_unique<WindowsDesktop>(); }
 
 WindowsDesktop::WindowsDesktop() = default;
-// The library drops the window's callbacks with the display, which Window destroys first.
 WindowsDesktop::~WindowsDesktop() = default;
 
 bool WindowsDesktop::open() {
-    readMonitors();
+    readMonitors(GetTickCount64());
     return !current.empty();
 }
 
@@ -64,8 +50,8 @@ unsigned long WindowsDesktop::idOf(const std::wstring& deviceName) {
     return static_cast<unsigned long>(deviceNames.size());
 }
 
-void WindowsDesktop::readMonitors() {
-    readAt = GetTickCount64();
+void WindowsDesktop::readMonitors(unsigned long long now) {
+    monitorsReadAt = now;
     Found found;
     EnumDisplayMonitors(nullptr, nullptr, addMonitor, reinterpret_cast<LPARAM>(&found));
     current.clear();
@@ -79,41 +65,26 @@ void WindowsDesktop::readMonitors() {
 
 void WindowsDesktop::track(ALLEGRO_DISPLAY* display) {
     window = al_get_win_window_handle(display);
-    al_win_add_window_callback(display, onWindowMessage, this);
-    readWindowPlace();
+    readWindowPlace(GetTickCount64());
 }
 
-void WindowsDesktop::onMessage(unsigned message) {
-    switch (message) {
-        case WM_DISPLAYCHANGE:
-        case WM_SETTINGCHANGE:  // a work area or monitor arrangement changed
-            monitorsChanged.store(true, std::memory_order_release);
-            windowChanged.store(true, std::memory_order_release);
-            break;
-        case WM_MOVE:
-        case WM_SIZE:
-        case WM_WINDOWPOSCHANGED:
-            windowChanged.store(true, std::memory_order_release);
-            break;
-        default:
-            break;
-    }
-}
-
-void WindowsDesktop::readWindowPlace() {
+bool WindowsDesktop::readWindowPlace(unsigned long long now) {
+    placeReadAt = now;
     POINT corner{0, 0};
     RECT client{};
-    if (window && ClientToScreen(static_cast<HWND>(window), &corner) &&
-        GetClientRect(static_cast<HWND>(window), &client)) {
-        x = corner.x;
-        y = corner.y;
-        clientW = client.right - client.left;
-        clientH = client.bottom - client.top;
-        positionKnown = true;
+    if (!window || !ClientToScreen(static_cast<HWND>(window), &corner) ||
+        !GetClientRect(static_cast<HWND>(window), &client)) {
+        return false;
     }
+    const MonitorRect read{corner.x, corner.y, corner.x + (client.right - client.left),
+                           corner.y + (client.bottom - client.top)};
+    const bool moved = !positionKnown || !sameRect(read, place);
+    place = read;
+    positionKnown = true;
+    return moved;
 }
 
-void WindowsDesktop::keepCovering() {
+bool WindowsDesktop::keepCovering(unsigned long long now) {
     // Wine 8 under an X window manager: after the library's switch (which hides the window,
     // resizes and moves it, and shows it again) Win32 now and then takes a stale place from the
     // manager, 0, 0, while X has the window on its monitor; no later event corrects it. A plain
@@ -122,28 +93,23 @@ void WindowsDesktop::keepCovering() {
     // off every monitor for a moment (a move in progress is left alone), it is put back on the
     // monitor it was made to cover; on Windows nothing else moves a full-screen window so.
     constexpr unsigned long long kStillMs = 500;
-    std::vector<MonitorRect> rects(current.size());
-    std::transform(current.begin(), current.end(), rects.begin(),
-                   [](const DesktopMonitor& m) { return m.rect; });
-    const MonitorRect place{x, y, x + clientW, y + clientH};
-    if (!covering || !positionKnown || !strayedFromCover(rects, *covering, place)) {
+    if (!covering || !positionKnown || !strayedFromCover(rectsOf(current), *covering, place)) {
         strayedAt = 0;
-        return;
+        return false;
     }
-    const unsigned long long now = GetTickCount64();
     if (strayedAt == 0) {
         strayedAt = now;
-        return;
+        return false;
     }
     if (now - strayedAt < kStillMs) {
-        return;
+        return false;
     }
     strayedAt = 0;
     SetWindowPos(static_cast<HWND>(window), HWND_TOP, covering->x1, covering->y1,
                  covering->x2 - covering->x1, covering->y2 - covering->y1,
                  SWP_NOZORDER | SWP_NOACTIVATE);
-    readWindowPlace();
-    windowChanged.store(true, std::memory_order_release);
+    readWindowPlace(now);
+    return true;
 }
 
 void WindowsDesktop::coverMonitor(ALLEGRO_DISPLAY* display, const MonitorRect& monitor) {
@@ -165,23 +131,34 @@ void WindowsDesktop::coverMonitor(ALLEGRO_DISPLAY* display, const MonitorRect& m
 }
 
 Desktop::Changes WindowsDesktop::poll() {
+    // Both are read again, as local calls, at a cadence that costs nothing per frame: the
+    // window's place often enough that a key pressed just after a move acts where the window
+    // now stands, the monitors once a second and after each move (Wine 8 does not always pass a
+    // monitor's new mode on as WM_DISPLAYCHANGE, and a window manager moves a window whose
+    // monitor changed). The window's messages would tell sooner, but they arrive on the
+    // library's window thread, through a list of callbacks it walks with no lock.
+    constexpr unsigned long long kPlaceMs = 100;
+    constexpr unsigned long long kMonitorsMs = 1000;
+    const unsigned long long now = GetTickCount64();
     Changes changes;
-    changes.monitors = monitorsChanged.exchange(false, std::memory_order_acq_rel);
-    changes.window = windowChanged.exchange(false, std::memory_order_acq_rel);
-    // Wine 8 does not always pass a monitor's new mode on as WM_DISPLAYCHANGE (none came for
-    // the first monitor's, made under a full-screen window): the list is read again after a
-    // move of the window too, and once a second in any case (a local call).
-    constexpr unsigned long long kRereadMs = 1000;
-    if (changes.monitors || changes.window || GetTickCount64() - readAt >= kRereadMs) {
+    const bool placeDue = now - placeReadAt >= kPlaceMs;
+    if (placeDue) {
+        changes.window = readWindowPlace(now);
+    }
+    if (changes.window || now - monitorsReadAt >= kMonitorsMs) {
         const std::vector<DesktopMonitor> before = current;
-        readMonitors();
-        changes.monitors = changes.monitors || !sameMonitors(before, current);
+        readMonitors(now);
+        // A reading that repeats the last one lays nothing out again.
+        changes.monitors = !sameMonitors(before, current);
+    }
+    // The layout for new monitors goes by where the window stands as they came.
+    if (changes.monitors && !placeDue) {
+        changes.window = readWindowPlace(now);
     }
     if (changes.window) {
-        readWindowPlace();
         strayedAt = 0;  // still moving: looked at again once it has stood still
     }
-    keepCovering();
+    changes.window = keepCovering(now) || changes.window;
     return changes;
 }
 
@@ -189,8 +166,8 @@ bool WindowsDesktop::windowPosition(int& outX, int& outY) const {
     if (!positionKnown) {
         return false;
     }
-    outX = x;
-    outY = y;
+    outX = place.x1;
+    outY = place.y1;
     return true;
 }
 

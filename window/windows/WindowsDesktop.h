@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,8 +9,8 @@
 namespace tolvar {
 
 // The desktop as Win32 has it: the active monitors (EnumDisplayMonitors) and where the game's
-// window stands. The window's messages arrive on the library's own window thread, which only
-// raises flags here; poll() reads the system again only after one was raised.
+// window stands. poll() reads both again now and then and reports what differs from the last
+// reading; nothing is taken from the window's messages.
 class WindowsDesktop final : public Desktop {
   public:
     WindowsDesktop();
@@ -35,26 +34,20 @@ class WindowsDesktop final : public Desktop {
     void coverMonitor(ALLEGRO_DISPLAY* display, const MonitorRect& monitor) override;
     void stopCovering() override { covering.reset(); }
 
-    // Called on the window's thread for each of its messages (public for the C callback).
-    void onMessage(unsigned message);
-
   private:
-    void readMonitors();
-    void readWindowPlace();
-    void keepCovering();
+    // Each takes GetTickCount64 as the reading's time.
+    void readMonitors(unsigned long long now);
+    bool readWindowPlace(unsigned long long now);  // true when the place is new
+    bool keepCovering(unsigned long long now);     // true when it moved the window
     unsigned long idOf(const std::wstring& deviceName);
 
     void* window = nullptr;  // HWND; windows.h stays out of this header
-    std::atomic<bool> monitorsChanged{false};
-    std::atomic<bool> windowChanged{false};
     bool positionKnown = false;
-    int x = 0;
-    int y = 0;
+    MonitorRect place{};                    // the client area in desktop pixels
     std::vector<std::wstring> deviceNames;  // index + 1 is the id
     std::vector<DesktopMonitor> current;
-    unsigned long long readAt = 0;  // GetTickCount64 when the monitors were last read
-    int clientW = 0;                // the client area's size, read with its place
-    int clientH = 0;
+    unsigned long long monitorsReadAt = 0;
+    unsigned long long placeReadAt = 0;
     std::optional<MonitorRect> covering;  // the monitor the full-screen window was made to cover
     unsigned long long strayedAt = 0;     // when it was last seen elsewhere (0: it was not)
 };

@@ -129,6 +129,36 @@ TEST(NumberedMonitors, FollowTheDesktopThroughChanges) {
     }
 }
 
+// A reading of the desktop that repeats the last one is no change: every other one is, down to
+// a single edge moved by a pixel, a monitor's name changing hands or two monitors swapping.
+TEST(SameMonitors, OnlyTheSameIdsAndRectanglesInTheSameOrder) {
+    const std::vector<DesktopMonitor> both = {{kLeft, kBig}, {kRight, kSmall}};
+    struct Case {
+        const char* what;
+        std::vector<DesktopMonitor> now;
+        bool same;
+    };
+    const Case cases[] = {
+        {"read again unchanged", both, true},
+        {"listed the other way round", {{kRight, kSmall}, {kLeft, kBig}}, false},
+        {"one switched off", {{kLeft, kBig}}, false},
+        {"a third plugged in", {{kLeft, kBig}, {kRight, kSmall}, {kThird, kSmall}}, false},
+        {"none left", {}, false},
+        {"left edge one pixel right", {{kLeft, kBig}, {kRight, rect(1921, 0, 3286, 768)}}, false},
+        {"top edge one pixel down", {{kLeft, kBig}, {kRight, rect(1920, 1, 3286, 768)}}, false},
+        {"right edge one pixel left", {{kLeft, kBig}, {kRight, rect(1920, 0, 3285, 768)}}, false},
+        {"bottom edge one pixel up", {{kLeft, kBig}, {kRight, rect(1920, 0, 3286, 767)}}, false},
+        {"another mode", {{kLeft, rect(0, 0, 1366, 768)}, {kRight, kSmall}}, false},
+        {"the same place under another name", {{kThird, kBig}, {kRight, kSmall}}, false},
+        {"the two rectangles swapped", {{kLeft, kSmall}, {kRight, kBig}}, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(sameMonitors(both, c.now), c.same) << c.what;
+        EXPECT_EQ(sameMonitors(c.now, both), c.same) << c.what << ", the other way round";
+    }
+    EXPECT_TRUE(sameMonitors({}, {}));
+}
+
 TEST(DisplayAdapter, OlderLibrariesCreateOnAdapterZero) {
     struct Case {
         std::uint32_t version;
