@@ -61,6 +61,7 @@ void WindowsDesktop::readMonitors(unsigned long long now) {
         monitor.rect = rect;
         current.push_back(monitor);
     }
+    currentRects = rectsOf(current);
 }
 
 void WindowsDesktop::track(ALLEGRO_DISPLAY* display) {
@@ -93,7 +94,7 @@ bool WindowsDesktop::keepCovering(unsigned long long now) {
     // off every monitor for a moment (a move in progress is left alone), it is put back on the
     // monitor it was made to cover; on Windows nothing else moves a full-screen window so.
     constexpr unsigned long long kStillMs = 500;
-    if (!covering || !positionKnown || !strayedFromCover(rectsOf(current), *covering, place)) {
+    if (!covering || !positionKnown || !strayedFromCover(currentRects, *covering, place)) {
         strayedAt = 0;
         return false;
     }

@@ -46,6 +46,7 @@ class WindowsDesktop final : public Desktop {
     MonitorRect place{};                    // the client area in desktop pixels
     std::vector<std::wstring> deviceNames;  // index + 1 is the id
     std::vector<DesktopMonitor> current;
+    std::vector<MonitorRect> currentRects;  // kept with the list: nothing allocated per frame
     unsigned long long monitorsReadAt = 0;
     unsigned long long placeReadAt = 0;
     std::optional<MonitorRect> covering;  // the monitor the full-screen window was made to cover
