@@ -50,18 +50,23 @@ unsigned long WindowsDesktop::idOf(const std::wstring& deviceName) {
     return static_cast<unsigned long>(deviceNames.size());
 }
 
-void WindowsDesktop::readMonitors(unsigned long long now) {
+bool WindowsDesktop::readMonitors(unsigned long long now) {
     monitorsReadAt = now;
     Found found;
     EnumDisplayMonitors(nullptr, nullptr, addMonitor, reinterpret_cast<LPARAM>(&found));
-    current.clear();
+    std::vector<DesktopMonitor> read;
     for (const auto& [name, rect] : found.monitors) {
         DesktopMonitor monitor;
         monitor.id = idOf(name);
         monitor.rect = rect;
-        current.push_back(monitor);
+        read.push_back(monitor);
     }
+    if (sameMonitors(read, current)) {
+        return false;
+    }
+    current = std::move(read);
     currentRects = rectsOf(current);
+    return true;
 }
 
 void WindowsDesktop::track(ALLEGRO_DISPLAY* display) {
@@ -85,7 +90,7 @@ bool WindowsDesktop::readWindowPlace(unsigned long long now) {
     return moved;
 }
 
-bool WindowsDesktop::keepCovering(unsigned long long now) {
+bool WindowsDesktop::strayedLongEnough(unsigned long long now) {
     // Wine 8 under an X window manager: after the library's switch (which hides the window,
     // resizes and moves it, and shows it again) Win32 now and then takes a stale place from the
     // manager, 0, 0, while X has the window on its monitor; no later event corrects it. A plain
@@ -106,11 +111,14 @@ bool WindowsDesktop::keepCovering(unsigned long long now) {
         return false;
     }
     strayedAt = 0;
+    return true;
+}
+
+void WindowsDesktop::putBack(unsigned long long now) {
     SetWindowPos(static_cast<HWND>(window), HWND_TOP, covering->x1, covering->y1,
                  covering->x2 - covering->x1, covering->y2 - covering->y1,
                  SWP_NOZORDER | SWP_NOACTIVATE);
     readWindowPlace(now);
-    return true;
 }
 
 void WindowsDesktop::coverMonitor(ALLEGRO_DISPLAY* display, const MonitorRect& monitor) {
@@ -147,10 +155,7 @@ Desktop::Changes WindowsDesktop::poll() {
         changes.window = readWindowPlace(now);
     }
     if (changes.window || now - monitorsReadAt >= kMonitorsMs) {
-        const std::vector<DesktopMonitor> before = current;
-        readMonitors(now);
-        // A reading that repeats the last one lays nothing out again.
-        changes.monitors = !sameMonitors(before, current);
+        changes.monitors = readMonitors(now);  // a reading that repeats the last one is none
     }
     // The layout for new monitors goes by where the window stands as they came.
     if (changes.monitors && !placeDue) {
@@ -159,7 +164,16 @@ Desktop::Changes WindowsDesktop::poll() {
     if (changes.window) {
         strayedAt = 0;  // still moving: looked at again once it has stood still
     }
-    changes.window = keepCovering(now) || changes.window;
+    if (strayedLongEnough(now)) {
+        // The list may be up to a second old: a window covering a monitor that came since is
+        // not strayed, and the game lays out for that monitor instead.
+        if (readMonitors(now)) {
+            changes.monitors = true;
+        } else {
+            putBack(now);
+            changes.window = true;
+        }
+    }
     return changes;
 }
 

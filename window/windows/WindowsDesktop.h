@@ -36,9 +36,12 @@ class WindowsDesktop final : public Desktop {
 
   private:
     // Each takes GetTickCount64 as the reading's time.
-    void readMonitors(unsigned long long now);
+    bool readMonitors(unsigned long long now);     // true when the list is new
     bool readWindowPlace(unsigned long long now);  // true when the place is new
-    bool keepCovering(unsigned long long now);     // true when it moved the window
+    // Whether the full-screen window has stood off the monitor it covers long enough to be
+    // put back.
+    bool strayedLongEnough(unsigned long long now);
+    void putBack(unsigned long long now);
     unsigned long idOf(const std::wstring& deviceName);
 
     void* window = nullptr;  // HWND; windows.h stays out of this header
