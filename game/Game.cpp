@@ -1,5 +1,3 @@
-// al_clear_keyboard_state is only declared for the library's unstable API.
-#define ALLEGRO_UNSTABLE
 #include <allegro5/allegro_primitives.h>
 #include <tolvar/app/Log.h>
 #include <tolvar/game/Game.h>
@@ -108,13 +106,11 @@ int Game::update() {
 
 void Game::readKeyboard() {
     window->pollEvents();
-    al_get_keyboard_state(&keyboard);
-    // The library keeps a key down that was released while another window had the focus;
-    // while the snapshot is not ours, forget every key so none stays stuck when focus returns.
-    if (keyboard.display != window->getDisplay()) {
-        al_clear_keyboard_state(nullptr);
-        al_get_keyboard_state(&keyboard);
-    }
+    // The library's state is only read: it is the library's own, which its event thread
+    // writes as the focus changes.
+    KeyboardState snapshot{};
+    al_get_keyboard_state(&snapshot);
+    keyboard = window->ownKeys(snapshot);
 }
 
 void Game::shellInput() {

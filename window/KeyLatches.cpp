@@ -71,4 +71,69 @@ std::vector<KeyActions> KeyLatches::replay(bool keysOurs) {
     return passes;
 }
 
+KeySet keysDown(const ALLEGRO_KEYBOARD_STATE& state) {
+    KeySet down;
+    for (int k = 1; k < ALLEGRO_KEY_MAX; ++k) {
+        down[static_cast<std::size_t>(k)] = al_key_down(&state, k);
+    }
+    return down;
+}
+
+ALLEGRO_KEYBOARD_STATE withKeysDown(const ALLEGRO_KEYBOARD_STATE& state, const KeySet& down) {
+    // The library has no call that sets a key in a state, only al_key_down to read one: one
+    // bit a key code, 32 to a word, which this writes the same way (the unit tests check every
+    // key code against al_key_down).
+    ALLEGRO_KEYBOARD_STATE out{};
+    out.display = state.display;
+    constexpr unsigned kBitsPerWord = 32;
+    for (std::size_t k = 1; k < down.size(); ++k) {
+        if (down[k]) {
+            out.__key_down__internal__[k / kBitsPerWord] |= 1U << (k % kBitsPerWord);
+        }
+    }
+    return out;
+}
+
+void FocusKeys::switchIn() {
+    focused = true;
+    switchedIn = true;
+    learned.reset();
+}
+
+void FocusKeys::switchOut() { focused = false; }
+
+bool FocusKeys::keyEvent(int keycode, bool altDown) {
+    if (!focused) {
+        return false;
+    }
+    if (keycode > 0 && keycode < ALLEGRO_KEY_MAX) {
+        learned.set(static_cast<std::size_t>(keycode));
+        held.reset(static_cast<std::size_t>(keycode));
+    }
+    // On X11 the library takes a press of the key it last saw pressed for a repeat and sends
+    // no event, when the release went to another window: a held-back Alt pressed again shows
+    // only in the modifiers of the next key, which X11 reads from the server.
+    if (altDown) {
+        learned.set(ALLEGRO_KEY_ALT);
+        held.reset(ALLEGRO_KEY_ALT);
+    }
+    return true;
+}
+
+KeySet FocusKeys::view(const KeySet& snapshot, bool snapshotOurs) {
+    if (!focused || !snapshotOurs) {
+        wasOurs = false;
+        switchedIn = false;
+        learned.reset();
+        return {};
+    }
+    if (!wasOurs || switchedIn) {
+        held = snapshot & ~learned;
+    }
+    wasOurs = true;
+    switchedIn = false;
+    held &= snapshot;  // seen up: from now on the snapshot tells
+    return snapshot & ~held;
+}
+
 }  // namespace tolvar

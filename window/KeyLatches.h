@@ -1,11 +1,55 @@
 #pragma once
 
+#include <allegro5/keyboard.h>
+
 #include <array>
+#include <bitset>
 #include <cstddef>
 #include <utility>
 #include <vector>
 
 namespace tolvar {
+
+// A set of keys, by the library's key code.
+using KeySet = std::bitset<ALLEGRO_KEY_MAX>;
+
+// The keys of a library snapshot, and a copy of a snapshot holding only the given keys down.
+KeySet keysDown(const ALLEGRO_KEYBOARD_STATE& state);
+ALLEGRO_KEYBOARD_STATE withKeysDown(const ALLEGRO_KEYBOARD_STATE& state, const KeySet& down);
+
+// Which keys of the library's snapshot are this window's. The library keeps its key state
+// across focus changes (X11 and Windows alike): a key released while another window has the
+// focus stays down in it, and a key held while the focus comes back reads as it was. So while
+// the focus is away every key reads as up, and on its return each key the snapshot shows
+// down is held back until the window learns its real state: the snapshot shows it up, or an
+// event of this window presses or releases it.
+struct FocusKeys {
+    // Given by the display's switch events. True until the first switch-out: the library sends
+    // no switch-in for focus that arrives before the display's events are listened to, and
+    // view() also wants the snapshot to name this window.
+    bool focused = true;
+    // Whether the last view was the window's; the first view of the window's keys reconciles.
+    bool wasOurs = false;
+    // A switch-in since the last view: keys may have changed while away, even when both views
+    // were the window's.
+    bool switchedIn = false;
+    // Down in the snapshot, of unknown real state since the keys last became the window's.
+    KeySet held;
+    // Keys an event has shown since the keys last became the window's.
+    KeySet learned;
+
+    void switchIn();
+    void switchOut();
+    // A key's press or release; altDown is the event's Alt modifier. False when the event is
+    // not the window's (the focus is away) and is to be dropped.
+    bool keyEvent(int keycode, bool altDown);
+    // The keys down for the window from a snapshot of the library's keys; snapshotOurs is
+    // whether the snapshot names this window's display (it does not while the window manager
+    // grabs the keyboard, and the library sends no switch events for a grab).
+    KeySet view(const KeySet& snapshot, bool snapshotOurs);
+    // Whether the last view was the window's.
+    bool ours() const { return wasOurs; }
+};
 
 // What one pass of key handling asks the window to do, in this order:
 // the mode switch first, then each zoom change.
@@ -27,6 +71,8 @@ struct KeyLatches {
     bool enterDown = false;
     bool enterLatched = false;
     std::array<bool, 4> digitLatched{};
+    // Which keys are the window's; the window feeds it the focus and key events.
+    FocusKeys focus;
     // Presses and releases reported since the last replay, oldest first.
     std::vector<std::pair<BoundKey, bool>> pending;
 

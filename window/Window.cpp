@@ -217,7 +217,15 @@ void Window::readDisplayEvents() {
     ALLEGRO_EVENT event;
     while (events && al_get_next_event(events, &event)) {
         if (event.type == ALLEGRO_EVENT_KEY_DOWN || event.type == ALLEGRO_EVENT_KEY_UP) {
-            queueKey(*keys, event.keyboard.keycode, event.type == ALLEGRO_EVENT_KEY_DOWN);
+            // Keys and focus come through this one queue, in the order they happened.
+            if (keys->focus.keyEvent(event.keyboard.keycode,
+                                     (event.keyboard.modifiers & ALLEGRO_KEYMOD_ALT) != 0)) {
+                queueKey(*keys, event.keyboard.keycode, event.type == ALLEGRO_EVENT_KEY_DOWN);
+            }
+        } else if (event.type == ALLEGRO_EVENT_DISPLAY_SWITCH_IN) {
+            keys->focus.switchIn();
+        } else if (event.type == ALLEGRO_EVENT_DISPLAY_SWITCH_OUT) {
+            keys->focus.switchOut();
         } else if (event.type == ALLEGRO_EVENT_DISPLAY_CLOSE) {
             closeAsked = true;
         } else if (event.type == ALLEGRO_EVENT_DISPLAY_RESIZE) {
@@ -282,6 +290,11 @@ FullscreenLayout Window::imageLayout() const {
                         screenH, placement->fullscreen() ? 0 : placement->zoom());
 }
 
+KeyboardState Window::ownKeys(const KeyboardState& snapshot) {
+    return withKeysDown(snapshot,
+                        keys->focus.view(keysDown(snapshot), snapshot.display == display));
+}
+
 void Window::handleKeys(KeyboardState state) {
     const auto apply = [this](const KeyActions& actions) {
         if (actions.toggleFullscreen) {
@@ -291,9 +304,9 @@ void Window::handleKeys(KeyboardState state) {
             setZoom(actions.zooms[static_cast<std::size_t>(i)]);
         }
     };
-    // The events first, then the snapshot, which is the truth where they disagree (a key
-    // released while another window held the focus sends no event here).
-    for (const KeyActions& actions : keys->replay(state.display == display)) {
+    // The events first, then the snapshot (as ownKeys answered it), which is the truth where
+    // they disagree.
+    for (const KeyActions& actions : keys->replay(keys->focus.ours())) {
         apply(actions);
     }
     apply(keys->update(al_key_down(&state, ALLEGRO_KEY_ALT), al_key_down(&state, ALLEGRO_KEY_ENTER),

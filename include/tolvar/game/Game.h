@@ -45,9 +45,11 @@ class Game : public TolvarGame {
     int draw() override;
 
   protected:
-    // Takes in what the window saw since the last pass (monitors, moves, the close button),
-    // then refills keyboard; while another window holds the focus every key reads as up, so
-    // none stays down from a release this window did not see.
+    // Takes in what the window saw since the last pass (monitors, moves, the close button,
+    // focus changes), then refills keyboard with the keys this window's player holds: while
+    // another window has the focus every key reads as up, and after the focus comes back a
+    // key held or released meanwhile reads as up until pressed again, so no key stays down
+    // from a release this window did not see and none acts as a new press on its return.
     void readKeyboard();
     // The keys every game on the shell answers alike, from the last snapshot: Escape and the
     // window manager's close set quit, Alt+Enter and Alt+1..4 go to the window.

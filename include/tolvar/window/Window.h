@@ -46,6 +46,11 @@ class Window {
     int currentMonitor() const;
     // The client area's top-left corner in desktop pixels, as the window stands now.
     void windowPosition(int& x, int& y) const;
+    // The keyboard as this window's player holds it, from a snapshot of the library's
+    // (al_get_keyboard_state) taken after pollEvents: every key up while another window has
+    // the focus, and a key left down from before the focus came back up until pressed again or
+    // seen up. Once a pass; that answer is what handleKeys takes.
+    KeyboardState ownKeys(const KeyboardState& snapshot);
     void handleKeys(KeyboardState state);
     void toggleFullscreen();
     void setZoom(int k);

@@ -156,3 +156,174 @@ TEST(KeyLatches, RemembersTheKeysOfTheLatestPass) {
 }
 
 }  // namespace
+
+namespace {
+
+// Keys of the focus tables, by letter: 'A' Alt, 'E' Enter, '1'..'4' the digits, 'S' Space,
+// 'X' Escape.
+const std::string kLetters = "AE1234SX";
+
+int keyCode(char c) {
+    switch (c) {
+        case 'A':
+            return ALLEGRO_KEY_ALT;
+        case 'E':
+            return ALLEGRO_KEY_ENTER;
+        case 'S':
+            return ALLEGRO_KEY_SPACE;
+        case 'X':
+            return ALLEGRO_KEY_ESCAPE;
+        default:
+            return ALLEGRO_KEY_1 + (c - '1');
+    }
+}
+
+KeySet keySet(const std::string& letters) {
+    KeySet keys;
+    for (const char c : letters) {
+        keys.set(static_cast<std::size_t>(keyCode(c)));
+    }
+    return keys;
+}
+
+std::string letters(const KeySet& keys) {
+    std::string out;
+    for (const char c : kLetters) {
+        if (keys.test(static_cast<std::size_t>(keyCode(c)))) {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// One pass as the window runs it, written "events|snapshot". Events, in queue order: 'I' the
+// display's switch-in, 'O' its switch-out, '+k' and '-k' a press and a release, '*k' a press
+// whose modifiers show Alt down. A snapshot ending in '!' names another display (the window
+// manager grabs the keyboard). Answers the keys the window's view holds down and, after a
+// ':', what the bindings did ('T' the switch, digits the zooms).
+std::string runFocusPass(KeyLatches& latches, const std::string& pass) {
+    const std::size_t bar = pass.find('|');
+    const std::string events = pass.substr(0, bar);
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const char e = events[i];
+        if (e == 'I') {
+            latches.focus.switchIn();
+        } else if (e == 'O') {
+            latches.focus.switchOut();
+        } else {
+            const char k = events[++i];
+            const bool down = e != '-';
+            if (latches.focus.keyEvent(keyCode(k), e == '*') && k != 'S' && k != 'X') {
+                const BoundKey key =
+                    k == 'A' ? BoundKey::Alt
+                    : k == 'E'
+                        ? BoundKey::Enter
+                        : static_cast<BoundKey>(static_cast<int>(BoundKey::Digit1) + (k - '1'));
+                latches.queue(key, down);
+            }
+        }
+    }
+    std::string snapshot = pass.substr(bar + 1);
+    const bool ours = snapshot.empty() || snapshot.back() != '!';
+    if (!ours) {
+        snapshot.pop_back();
+    }
+    const KeySet view = latches.focus.view(keySet(snapshot), ours);
+    std::string done;
+    for (const KeyActions& a : latches.replay(latches.focus.ours())) {
+        done += a.toggleFullscreen ? "T" : "";
+        for (int i = 0; i < a.zoomCount; ++i) {
+            done += static_cast<char>('0' + a.zooms[static_cast<std::size_t>(i)]);
+        }
+    }
+    const std::string seen = letters(view);
+    done += runPass(latches, seen);
+    return seen + ":" + done;
+}
+
+TEST(FocusKeys, EveryKeyIsUpWhileAwayAndNoneSticksOrActsOnReturn) {
+    const Sequence cases[] = {
+        {"keys read as the snapshot while the window has the focus",
+         {"+A|A", "+E|AE", "-E|A", "-A|"},
+         {"A:", "AE:T", "A:", ":"}},
+        {"while away every key is up, and events are dropped",
+         {"+A|A", "O|A", "O+E+S|AES", "|AES"},
+         {"A:", ":", ":", ":"}},
+        {"events from while away count neither in the pass the focus comes back in nor after",
+         {"O|", "+A+EI|AE", "|AE"},
+         {":", ":", ":"}},
+        {"Alt released while away stays up on return: Enter alone does nothing",
+         {"+A|A", "O|A", "I|A", "+E|AE", "-E|A", "+A+E|AE"},
+         {"A:", ":", ":", "E:", ":", "AE:T"}},
+        {"Alt+Enter held across the focus change does not switch again",
+         {"+A+E|AE", "O|AE", "I|AE", "|AE", "-E-A|", "+A+E|AE"},
+         {"AE:T", ":", ":", ":", ":", "AE:T"}},
+        {"a switch-out and back between two passes holds the keys back too",
+         {"+A+E|AE", "OI|AE", "-E-A|", "+A+E|AE"},
+         {"AE:T", ":", ":", "AE:T"}},
+        {"a held-back key seen up counts again from its next press",
+         {"+3|3", "OI|3", "|3", "|", "+A+3|A3"},
+         {"3:", ":", ":", ":", "A3:3"}},
+        {"keys seen up are the snapshot's again, even before the events of their presses",
+         {"+A+3|A3", "OI|A3", "|", "|A3", "+A+3|A3"},
+         {"A3:3", ":", ":", "A3:3", "A3:"}},
+        {"a held-back key released by an event counts again from its next press",
+         {"+X|X", "OI|X", "-X|", "+X|X"},
+         {"X:", ":", ":", "X:"}},
+        {"Alt pressed again unseen after its release went elsewhere: the next key shows it",
+         {"+A|A", "O|A", "I|A", "*3|A3"},
+         {"A:", ":", ":", "A3:3"}},
+        {"Alt held across the focus change joins a new digit that shows it",
+         {"+A|A", "OI|A", "*2|A2", "-2|A", "*2|A2"},
+         {"A:", ":", "A2:2", "A:", "A2:2"}},
+        {"a digit pressed without Alt in its modifiers leaves a held-back Alt held back",
+         {"+A|A", "OI|A", "+2|A2"},
+         {"A:", ":", "2:"}},
+        {"presses just after the focus came back count",
+         {"O|", "I+A+E|AE", "|AE"},
+         {":", "AE:T", "AE:"}},
+        {"keys pressed elsewhere and held into the window are up",
+         {"O|", "I|", "|"},
+         {":", ":", ":"}},
+        {"while the window manager grabs the keyboard every key is up; after, a key released "
+         "during the grab is held back",
+         {"+A|A", "|A!", "|A", "+E|AE"},
+         {"A:", ":", ":", "E:"}},
+        {"a key down in the first snapshot with no event is held back",
+         {"|S", "|S", "|", "+S|S"},
+         {":", ":", ":", "S:"}},
+        {"focus coming back many times while Alt+Enter stays held never switches again",
+         {"+A+E|AE", "O|AE", "I|AE", "OI|AE", "O|AE", "IOI|AE", "|AE", "-E-A|", "+A+E|AE"},
+         {"AE:T", ":", ":", ":", ":", ":", ":", ":", "AE:T"}},
+    };
+    for (const Sequence& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyLatches latches;
+        ASSERT_EQ(c.passes.size(), c.expected.size());
+        for (std::size_t i = 0; i < c.passes.size(); ++i) {
+            EXPECT_EQ(runFocusPass(latches, c.passes[i]), c.expected[i])
+                << "pass " << i << " \"" << c.passes[i] << "\"";
+        }
+    }
+}
+
+TEST(FocusKeys, CopiesASnapshotWithOnlyTheGivenKeysDown) {
+    int display = 0;
+    ALLEGRO_KEYBOARD_STATE from{};
+    from.display = reinterpret_cast<ALLEGRO_DISPLAY*>(&display);
+    for (int k = 1; k < ALLEGRO_KEY_MAX; ++k) {
+        KeySet one;
+        one.set(static_cast<std::size_t>(k));
+        const ALLEGRO_KEYBOARD_STATE out = withKeysDown(from, one);
+        EXPECT_EQ(out.display, from.display);
+        for (int other = 1; other < ALLEGRO_KEY_MAX; ++other) {
+            ASSERT_EQ(al_key_down(&out, other), other == k) << "key " << k << ", read " << other;
+        }
+        EXPECT_EQ(keysDown(out), one) << "key " << k;
+    }
+    const KeySet some = keySet("AE3X");
+    EXPECT_EQ(keysDown(withKeysDown(from, some)), some);
+    EXPECT_EQ(keysDown(withKeysDown(from, KeySet{})), KeySet{});
+}
+
+}  // namespace
