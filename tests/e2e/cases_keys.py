@@ -1,6 +1,7 @@
 """The key bindings' edges as a player produces them: a held Alt+Enter switches once,
 Enter and Alt re-pressed while the other is held do not switch again, lone keys do
-nothing, Alt+digit re-arms, and no key stays down after a focus change."""
+nothing, Alt+digit re-arms, no key stays down after a focus change, and none is lost or
+acts twice when the focus comes and goes in quick succession."""
 
 from harness import MONITOR_RECTS, case, check, holds, wait_for
 
@@ -146,3 +147,115 @@ def no_key_stuck_after_focus_change(t):
             app.wait_fullscreen(0)
             check(app.quit() == 0, f"exit status {app.rc}")
             t.stop_clients()
+
+
+def _other_window(t, app):
+    """Starts xlogo, which takes the focus, and returns its window id."""
+    t.client("xlogo", "-geometry", "200x150+40+40")
+    ids = wait_for("xlogo's window",
+                   lambda: t.x.run("xdotool", "search", "--onlyvisible", "--class", "xlogo",
+                                   check=False).split(),
+                   lambda found: len(found) == 1, alive=app.alive)
+    wait_for("xlogo to take the focus",
+             lambda: t.x.run("xdotool", "getwindowfocus", check=False).strip(),
+             lambda w: w == ids[0], alive=app.alive)
+    return ids[0]
+
+
+def _flip(t, app, other, times, end_on_game=True):
+    """Gives the focus to the other window and back, `times` times in quick succession (each
+    change as fast as xdotool runs, a few frames at most), ending on the game or, when
+    end_on_game is false, on the other window."""
+    for _ in range(times):
+        t.x.run("xdotool", "windowfocus", other)
+        t.x.run("xdotool", "windowfocus", app.wid)
+    if end_on_game:
+        wait_for("the game to have the focus back", app.focused, alive=app.alive)
+    else:
+        t.x.run("xdotool", "windowfocus", "--sync", other)
+
+
+def _sized(w, h):
+    return lambda m: not m[0] and (m[1].w, m[1].h) == (w, h)
+
+
+@case("keys")
+def bindings_after_rapid_focus_changes(t):
+    """The focus taken away and given back twenty times in quick succession while keys are
+    held, some released while away: every binding acts once per press afterwards. Alt held
+    throughout joins a digit pressed after; Alt released while away is up (Enter alone does
+    nothing) and, pressed again, joins a digit; Alt+Enter pressed while away and held as the
+    focus comes back does not switch; Alt+Enter held across the changes does not switch
+    again; then Alt+1..4 zoom, Alt+Enter switches once each way and Escape quits with 0."""
+    app = _start(t)
+    other = _other_window(t, app)
+    t.x.run("xdotool", "windowactivate", "--sync", app.wid)
+    wait_for("the game to have the focus", app.focused, alive=app.alive)
+
+    # Alt pressed here and held through the changes.
+    app.keydown("alt")
+    try:
+        _flip(t, app, other, 20)
+        app.press("3")
+        app.wait_windowed(960, 720)
+    finally:
+        app.keyup("alt")
+
+    # Alt pressed here, released while away: not stuck down.
+    app.keydown("alt")
+    try:
+        _flip(t, app, other, 20, end_on_game=False)
+    finally:
+        app.keyup("alt")
+    _flip(t, app, other, 20)
+    app.press("Return")
+    holds("the 960x720 window after Enter alone (Alt released while away)", app.mode,
+          _sized(960, 720), alive=app.alive)
+
+    # The same, and Alt the last key the game saw pressed: pressed again, it joins 2.
+    app.keydown("alt")
+    try:
+        _flip(t, app, other, 20, end_on_game=False)
+    finally:
+        app.keyup("alt")
+    _flip(t, app, other, 20)
+    app.press("alt", "2")
+    app.wait_windowed(640, 480)
+
+    # Alt+Enter pressed while away, held while the focus comes back and for longer than the
+    # key repeat's delay.
+    t.x.run("xdotool", "windowfocus", "--sync", other)
+    app.keydown("alt", "Return")
+    try:
+        _flip(t, app, other, 20)
+        holds("the 640x480 window with Alt+Enter held from another window", app.mode,
+              _sized(640, 480), duration=1.5, alive=app.alive)
+    finally:
+        app.keyup("Return", "alt")
+    holds("the 640x480 window after releasing Alt+Enter", app.mode, _sized(640, 480),
+          alive=app.alive)
+
+    # Alt+Enter pressed here (one switch), held through the changes, released here.
+    app.keydown("alt", "Return")
+    try:
+        app.wait_fullscreen(0)
+        _flip(t, app, other, 20)
+        holds("full-screen with Alt+Enter held through the focus changes", app.mode, full,
+              duration=1.5, alive=app.alive)
+    finally:
+        app.keyup("Return", "alt")
+    holds("full-screen after releasing Alt+Enter", app.mode, full, alive=app.alive)
+    app.press("alt", "Return")
+    app.wait_windowed(*WINDOW)
+
+    # Every binding, once per press.
+    for k in (1, 4, 3, 2):
+        app.press("alt", str(k))
+        app.wait_windowed(320 * k, 240 * k)
+    app.press("alt", "Return")
+    app.wait_fullscreen(0)
+    holds("full-screen after one Alt+Enter", app.mode, full, alive=app.alive)
+    app.press("alt", "Return")
+    app.wait_windowed(*WINDOW)
+    holds("the 640x480 window after a second Alt+Enter", app.mode, windowed, alive=app.alive)
+    check(app.quit() == 0, f"exit status {app.rc}")
