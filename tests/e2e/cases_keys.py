@@ -170,6 +170,9 @@ def _flip(t, app, other, times, end_on_game=True):
         t.x.run("xdotool", "windowfocus", other)
         t.x.run("xdotool", "windowfocus", app.wid)
     if end_on_game:
+        # The last change through the window manager, as a click would: Wine takes a window
+        # for the active one only then.
+        t.x.run("xdotool", "windowactivate", "--sync", app.wid)
         wait_for("the game to have the focus back", app.focused, alive=app.alive)
     else:
         t.x.run("xdotool", "windowfocus", "--sync", other)
@@ -183,7 +186,7 @@ def _sized(w, h):
 def bindings_after_rapid_focus_changes(t):
     """The focus taken away and given back twenty times in quick succession while keys are
     held, some released while away: every binding acts once per press afterwards. Alt held
-    throughout joins a digit pressed after; Alt released while away is up (Enter alone does
+    throughout joins a digit pressed after (on Windows, once pressed again); Alt released while away is up (Enter alone does
     nothing) and, pressed again, joins a digit; Alt+Enter pressed while away and held as the
     focus comes back does not switch; Alt+Enter held across the changes does not switch
     again; then Alt+1..4 zoom, Alt+Enter switches once each way and Escape quits with 0."""
@@ -192,14 +195,24 @@ def bindings_after_rapid_focus_changes(t):
     t.x.run("xdotool", "windowactivate", "--sync", app.wid)
     wait_for("the game to have the focus", app.focused, alive=app.alive)
 
-    # Alt pressed here and held through the changes.
+    # Alt pressed here and held through the changes. On X11 every key event carries the
+    # modifiers the server holds, so a digit pressed now shows Alt down and zooms; the library
+    # on Windows forgets its modifiers when the window is activated, so there Alt is held back
+    # until pressed again.
     app.keydown("alt")
     try:
         _flip(t, app, other, 20)
         app.press("3")
-        app.wait_windowed(960, 720)
+        if t.wine:
+            holds("the 640x480 window after 3 with Alt held from before the focus changes",
+                  app.mode, _sized(640, 480), alive=app.alive)
+        else:
+            app.wait_windowed(960, 720)
     finally:
         app.keyup("alt")
+    if t.wine:
+        app.press("alt", "3")
+        app.wait_windowed(960, 720)
 
     # Alt pressed here, released while away: not stuck down.
     app.keydown("alt")
