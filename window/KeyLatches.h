@@ -40,8 +40,10 @@ struct FocusKeys {
 
     void switchIn();
     void switchOut();
-    // A key's press or release; altDown is the event's Alt modifier. False when the event is
-    // not the window's (the focus is away) and is to be dropped.
+    // A key's press or release; altDown is the event's Alt modifier (on X11 read from the
+    // server with every key; on Windows the library's own, which starts empty at each
+    // activation). False when the event is not the window's (the focus is away) and is to be
+    // dropped.
     bool keyEvent(int keycode, bool altDown);
     // The keys down for the window from a snapshot of the library's keys; snapshotOurs is
     // whether the snapshot names this window's display (it does not while the window manager

@@ -51,6 +51,7 @@ class Window {
     // the focus, and a key left down from before the focus came back up until pressed again or
     // seen up. Once a pass; that answer is what handleKeys takes.
     KeyboardState ownKeys(const KeyboardState& snapshot);
+    // Runs the shell's bindings on this pass's answer of ownKeys.
     void handleKeys(KeyboardState state);
     void toggleFullscreen();
     void setZoom(int k);
@@ -77,7 +78,8 @@ class Window {
   private:
     // Where the image goes in the drawable as the library has it now, in either mode.
     FullscreenLayout imageLayout() const;
-    // The display's own events since the last pass: the close button, a resize.
+    // The display's own events since the last pass (the close button, a resize, the focus
+    // coming and going) and the keys' presses and releases.
     void readDisplayEvents();
     // Carries out what the placement decided, in order.
     void carryOut(const std::vector<PlaceStep>& steps);
