@@ -42,6 +42,9 @@ class Desktop {
 
     // The tracked window's client-area corner in desktop pixels; false until it is known.
     virtual bool windowPosition(int& x, int& y) const = 0;
+    // The same, read at this moment where the platform keeps no copy that its events refresh:
+    // a key acts where the window stands when it is pressed.
+    virtual bool windowPositionNow(int& x, int& y) { return windowPosition(x, y); }
 
     // Destroys the game's display; a platform whose window system faults there overrides it.
     virtual void destroyDisplay(ALLEGRO_DISPLAY* display) { al_destroy_display(display); }

@@ -44,6 +44,11 @@ class Placement {
     std::vector<PlaceStep> desktopChanged(bool monitorsChanged,
                                           const std::vector<MonitorRect>& monitors,
                                           bool windowMoved, int x, int y, int w, int h, double now);
+    // The window's corner read just now, before a key acts on it.
+    void windowAt(int x_, int y_) {
+        x = x_;
+        y = y_;
+    }
     // The window system resized the display, and the library has taken the new size.
     void displayResized();
     // Alt+Enter.

@@ -314,7 +314,17 @@ void Window::handleKeys(KeyboardState state) {
                         al_key_down(&state, ALLEGRO_KEY_3), al_key_down(&state, ALLEGRO_KEY_4)}));
 }
 
+void Window::freshCorner() {
+    int x = 0;
+    int y = 0;
+    if (!desktop->windowPositionNow(x, y)) {
+        al_get_window_position(display, &x, &y);
+    }
+    placement->windowAt(x, y);
+}
+
 void Window::toggleFullscreen() {
+    freshCorner();
     carryOut(placement->toggle(al_get_display_width(display), al_get_display_height(display)));
 }
 
@@ -323,6 +333,7 @@ void Window::setZoom(int k) {
         logTooLarge(screenW * k, screenH * k, maxSide);
         return;  // the zoom stays as it was
     }
+    freshCorner();
     carryOut(placement->zoomTo(k, al_get_display_width(display), al_get_display_height(display)));
 }
 

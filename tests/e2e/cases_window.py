@@ -29,9 +29,7 @@ def opens_on_configured_monitor(t):
                 settings["title"] = "{tag} " + title
             app = t.run(settings, font="bitmap")
             app.window()
-            geo = app.geometry()
-            check((geo.w, geo.h) == (W * zoom, H * zoom),
-                  f"window is {geo.w}x{geo.h}, want {W * zoom}x{H * zoom}")
+            geo = app.wait_windowed(W * zoom, H * zoom)
             got_title = app.window_title()
             check(got_title == app.title, f"title {got_title!r}, want {app.title!r}")
             check_centred(geo, monitor, label, app.frame_extents())

@@ -154,6 +154,8 @@ Desktop::Changes WindowsDesktop::poll() {
     if (placeDue) {
         changes.window = readWindowPlace(now);
     }
+    changes.window = changes.window || movedUnreported;
+    movedUnreported = false;
     if (changes.window || now - monitorsReadAt >= kMonitorsMs) {
         changes.monitors = readMonitors(now);  // a reading that repeats the last one is none
     }
@@ -175,6 +177,13 @@ Desktop::Changes WindowsDesktop::poll() {
         }
     }
     return changes;
+}
+
+bool WindowsDesktop::windowPositionNow(int& outX, int& outY) {
+    if (readWindowPlace(GetTickCount64())) {
+        movedUnreported = true;
+    }
+    return windowPosition(outX, outY);
 }
 
 bool WindowsDesktop::windowPosition(int& outX, int& outY) const {

@@ -26,6 +26,7 @@ class WindowsDesktop final : public Desktop {
     // In the system's order; ids stand for the monitors' device names (\\.\DISPLAY1).
     const std::vector<DesktopMonitor>& monitors() const override { return current; }
     bool windowPosition(int& x, int& y) const override;
+    bool windowPositionNow(int& x, int& y) override;
     bool placesFromAdapterCorner() const override { return false; }
     // SetWindowPos keeps the corner where it was, whatever the new size.
     bool keepsGrownWindowsOnMonitor() const override { return false; }
@@ -52,6 +53,8 @@ class WindowsDesktop final : public Desktop {
     std::vector<MonitorRect> currentRects;  // kept with the list: nothing allocated per frame
     unsigned long long monitorsReadAt = 0;
     unsigned long long placeReadAt = 0;
+    // A move seen by windowPositionNow, for the next poll to report.
+    bool movedUnreported = false;
     std::optional<MonitorRect> covering;  // the monitor the full-screen window was made to cover
     unsigned long long strayedAt = 0;     // when it was last seen elsewhere (0: it was not)
 };

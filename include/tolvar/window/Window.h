@@ -81,6 +81,8 @@ class Window {
     // The display's own events since the last pass (the close button, a resize, the focus
     // coming and going) and the keys' presses and releases.
     void readDisplayEvents();
+    // Tells the placement where the window stands at this moment, before a key acts.
+    void freshCorner();
     // Carries out what the placement decided, in order.
     void carryOut(const std::vector<PlaceStep>& steps);
 
