@@ -73,7 +73,7 @@ TEST(FittedLayout, TheZoomOrLessCentredInTheDrawable) {
         {300, 200, 4, 1, -10, -20, true},       // smaller both ways: nothing left to clear
         {641, 480, 2, 2, 0.5f, 0, false},       // one column over: a bar to clear
         {0, 0, 1, 1, -160, -120, true},         // no drawable yet
-        {-5, 480, 2, 1, -162.5f, 120, false},    // a bogus size never gives scale 0
+        {-5, 480, 2, 1, -162.5f, 120, false},   // a bogus size never gives scale 0
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message()

@@ -68,8 +68,8 @@ std::function<std::vector<PlaceStep>(Placement&)> toggle(int w, int h) {
 std::function<std::vector<PlaceStep>(Placement&)> zoom(int k, int w, int h) {
     return [k, w, h](Placement& p) { return p.zoomTo(k, w, h); };
 }
-std::function<std::vector<PlaceStep>(Placement&)> monitorsNow(std::vector<MonitorRect> m, int w,
-                                                              int h, double now) {
+std::function<std::vector<PlaceStep>(Placement&)> monitorsNow(const std::vector<MonitorRect>& m,
+                                                              int w, int h, double now) {
     return
         [m, w, h, now](Placement& p) { return p.desktopChanged(true, m, false, 0, 0, w, h, now); };
 }
