@@ -3,7 +3,7 @@ the image shows at the zoom, or at the largest whole scale under it that fits, c
 the size the window really has, with black bars; never at scale 0. Run under i3 and under
 sway with every window tiled (tests/e2e/CMakeLists.txt)."""
 
-from cases_monitors import _restored_monitors, _set_outputs
+from cases_monitors import _off, _restored_monitors, _set_outputs
 from harness import (MONITOR_RECTS, App, Rect, bar_pixels_not_black, case, check,
                      expected_overlay, wait_for)
 
@@ -115,4 +115,51 @@ def tile_follows_monitor_mode(t):
         small = Rect(0, 0, 1600, 900)
         _set_outputs(t, [small, None], want=[small, Rect(1920, 0, 1366, 768)])
         _check_shown(app, _tiled(app, small), W, H, 2, 0)
+        check(app.quit() == 0, f"exit status {app.rc}")
+
+
+@case("tiling")
+def tile_moves_when_its_monitor_goes(t):
+    """Monitor 0 switched off under the tiled window: the window manager moves the workspace
+    to the monitor left, and the image follows into the new tile at the zoom, centred, the
+    overlay naming that monitor (now monitor 0)."""
+    if _floats(t):
+        return
+    label = "monitor 0 switched off"
+    if t.cannot_express(label, change="off"):
+        return
+    W, H = 320, 240
+    with _restored_monitors(t):
+        app = t.run({"Screen.monitor": "0", "Screen.zoom": "2", "Screen.screenW": str(W),
+                     "Screen.screenH": str(H)}, font="bitmap")
+        app.window()
+        _check_shown(app, _tiled(app, MONITOR_RECTS[0]), W, H, 2, 0)
+        left = _off(t, 0)
+        _check_shown(app, _tiled(app, left[0]), W, H, 2, 0)
+        check(app.quit() == 0, f"exit status {app.rc}")
+
+
+@case("tiling")
+def fullscreen_follows_monitor_mode(t):
+    """Full-screen on monitor 0, which gets a 1600x900 mode: the window covers it at its new
+    size and the image shows at scale 3 there, centred, with black bars."""
+    if _floats(t):
+        return
+    label = "monitor 0 given another mode"
+    if t.cannot_express(label, change="mode"):
+        return
+    W, H = 320, 240
+    with _restored_monitors(t):
+        app = t.run({"Screen.monitor": "0", "Screen.zoom": "2", "Screen.screenW": str(W),
+                     "Screen.screenH": str(H)}, font="bitmap")
+        app.window()
+        _tiled(app, MONITOR_RECTS[0])
+        app.press("alt", "Return")
+        app.wait_fullscreen(0)
+        _check_shown(app, MONITOR_RECTS[0], W, H, 4, 0)
+        small = Rect(0, 0, 1600, 900)
+        _set_outputs(t, [small, None], want=[small, Rect(1920, 0, 1366, 768)])
+        wait_for(f"full-screen on {tuple(small)}", app.mode,
+                 lambda m: m[0] and m[1] == small, alive=app.alive)
+        _check_shown(app, small, W, H, 3, 0)
         check(app.quit() == 0, f"exit status {app.rc}")
