@@ -625,9 +625,12 @@ class WindowWatch:
         wait_for("xev to report the desktop's events", seen, timeout=10, interval=0.1)
 
     def events(self, kind):
-        """The events of one kind ("CreateNotify", "MapNotify") seen so far."""
+        """The events of one kind ("CreateNotify", "MapNotify") seen so far, each with the
+        line xev prints after it (the window, and for a new one its place, size and
+        override-redirect)."""
         self.sync()
-        return re.findall(rf"^{kind} event.*$", self._text(), flags=re.M)
+        return [" ".join(e.split()) for e in
+                re.findall(rf"^{kind} event.*\n.*$", self._text(), flags=re.M)]
 
     def destroyed(self):
         """The ids of the windows destroyed so far (xev names each on the line after)."""
