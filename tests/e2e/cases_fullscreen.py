@@ -34,7 +34,10 @@ def _leave_fullscreen(app, monitor, W, H, zoom):
     app.press("alt", "Return")
     geo = app.wait_windowed(W * zoom, H * zoom)
     check(inside(geo, MONITOR_RECTS[monitor]), f"window {tuple(geo)} came back off monitor {monitor}")
-    app.wait_image(geo, zoom, (W, H))
+    # The image in the window wherever it now stands: a switch back moves the window in
+    # steps (Allegro's Direct3D switch resizes, then centres), and under load one step can
+    # stand still longer than the settling time.
+    app.wait_image(None, zoom, (W, H))
 
 
 @case("fullscreen")

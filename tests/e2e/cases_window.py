@@ -53,7 +53,7 @@ def alt_digit_sets_zoom(t):
             for k in ((1, 3, 4, 2, 4, 1) if monitor == 0 else (1, 3, 1, 2)):
                 app.press("alt", str(k))
                 geo = app.wait_windowed(320 * k, 240 * k)
-                app.wait_image(geo, k)
+                app.wait_image(None, k)
                 centre = Rect(geo.x + geo.w // 2, geo.y + geo.h // 2, 0, 0)
                 mon = MONITOR_RECTS[monitor]
                 check(mon.x <= centre.x < mon.x + mon.w,
@@ -91,5 +91,5 @@ def config_values_with_trailing_text(t):
             geo = app.wait_windowed(320 * zoom, 240 * zoom)
             mon = MONITOR_RECTS[monitor]
             check(mon.x <= geo.x < mon.x + mon.w, f"window {tuple(geo)} not on monitor {monitor}")
-            app.wait_image(geo, zoom)
+            app.wait_image(None, zoom)
             check(app.quit() == 0, f"exit status {app.rc}")
