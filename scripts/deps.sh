@@ -32,8 +32,10 @@ valgrind_pkgs=(valgrind libc6-dbg)
 # googletest's sources for its unit tests; zip and unzip for the release archives.
 windows_pkgs=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   mingw-w64-tools wine wine64 zip unzip googletest)
-# The benchmark's plot (bench/run.sh); its SDL2 program's packages are the tests'.
-bench_pkgs=(gnuplot-nox)
+# The benchmark's plots, the OpenGL driver's version in its report (glxinfo) and SFML for its
+# paced comparison (bench/run.sh); its SDL2 program's packages are the tests'. raylib is built
+# from its source archive (bench/CMakeLists.txt).
+bench_pkgs=(gnuplot-nox python3-matplotlib mesa-utils libsfml-dev)
 
 case "${1:-build}" in
   build) wanted=("${build_pkgs[@]}") ;;
