@@ -154,7 +154,11 @@ def summary_rows(results):
 
 
 def write_plot(path, results):
-    import matplotlib
+    try:
+        import matplotlib
+    except ImportError:
+        raise SystemExit(f"{sys.executable} has no matplotlib: run with Debian's /usr/bin/python3 "
+                         "and install python3-matplotlib (scripts/deps.sh bench does)")
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
 

@@ -184,6 +184,25 @@ def paced_lines(results, seconds, load, plot):
     for r in rows:
         lines.append(f"| {r['name']} | {r['median']:.3f} | {r['p99']:.3f} | {r['fps']:.1f} | "
                      f"{r['cpu']:.3f} | {r['xcpu']:.3f} | {r['n']} |")
+    shell = next((r for r in rows if r["name"] == "shell"), None)
+    peers = [r for r in rows if r["name"] != "shell"]
+    if shell and shell["fps"] > 1.2 * paced.RATE:
+        lines += [
+            "",
+            f"The shell drew {shell['fps']:.0f} frames a second: it is not paced in this build "
+            f"(it ignores `{shell_config.PACED}`), so its row shows it unpaced and its paced "
+            "figures are pending.",
+        ]
+    elif shell and peers:
+        best_p99 = min(r["p99"] for r in peers)
+        least_cpu = min(r["cpu"] for r in peers)
+        lines += [
+            "",
+            f"Shell against the peers in this run: median {shell['median'] - period:+.3f} ms from "
+            f"the target, 99th percentile {shell['p99'] - period:+.3f} ms from it and "
+            f"{shell['p99'] / best_p99:.3f} of the best peer's, CPU time "
+            f"{shell['cpu'] / least_cpu:.3f} of the least peer's.",
+        ]
     lines += [
         "",
         f"Target: {period:.3f} ms. Load average over one minute {load[0]:.1f} at its start and "

@@ -11,4 +11,5 @@ cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTOLVAR_WERROR=ON -DTOLVAR
   -DTOLVAR_BENCH_PEERS=ON ${TOLVAR_BENCH_CMAKE_ARGS:-} >/dev/null
 cmake --build build-bench --parallel 2 --target tolvar_bench tolvar_bench_sdl tolvar_bench_sfml \
   tolvar_bench_raylib
-exec python3 bench/run.py --bench build-bench/bench/tolvar_bench --require-sdl --out docs "$@"
+# Debian's Python, which has the plotting package scripts/deps.sh installs.
+exec /usr/bin/python3 bench/run.py --bench build-bench/bench/tolvar_bench --require-sdl --out docs "$@"
