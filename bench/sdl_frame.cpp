@@ -124,6 +124,37 @@ bool settle(Scene& s, int wantW, int wantH) {
 
 }  // namespace
 
+// Answers the benchmark's "run N" lines until "quit" or the end of standard input.
+int serveRuns(Scene& s, int winW, int winH) {
+    char command[64];
+    int status = 0;
+    while (std::fgets(command, sizeof command, stdin)) {
+        int frames = 0;
+        if (std::sscanf(command, "run %d", &frames) != 1 || frames < 1) {
+            break;
+        }
+        // Shown only while timed, so the game's window is never covered while it runs.
+        SDL_ShowWindow(s.window);
+        if (!settle(s, winW, winH)) {
+            status = 1;
+            break;
+        }
+        const long long wall = clockNs(CLOCK_MONOTONIC);
+        const long long cpu = clockNs(CLOCK_PROCESS_CPUTIME_ID);
+        for (int i = 0; i < frames; ++i) {
+            frame(s);
+        }
+        const long long wallNs = clockNs(CLOCK_MONOTONIC) - wall;
+        const long long cpuNs = clockNs(CLOCK_PROCESS_CPUTIME_ID) - cpu;
+        // Hidden before answering (SDL waits for the window to be unmapped): hiding it and
+        // uncovering the game's window would otherwise fall into the game's next timed run.
+        SDL_HideWindow(s.window);
+        std::printf("ran %lld %lld\n", wallNs, cpuNs);
+        std::fflush(stdout);
+    }
+    return status;
+}
+
 // Frames at a set rate, each waited for with SDL_Delay against a fixed schedule of deadlines on
 // the performance counter (so the rate does not drift by the milliseconds SDL_Delay rounds).
 void runPaced(Scene& s, int fps) {
@@ -219,32 +250,7 @@ int main(int argc, char** argv) {
     std::printf("ready\n");
     std::fflush(stdout);
 
-    char command[64];
-    int status = 0;
-    while (std::fgets(command, sizeof command, stdin)) {
-        int frames = 0;
-        if (std::sscanf(command, "run %d", &frames) != 1 || frames < 1) {
-            break;
-        }
-        // Shown only while timed, so the game's window is never covered while it runs.
-        SDL_ShowWindow(s.window);
-        if (!settle(s, winW, winH)) {
-            status = 1;
-            break;
-        }
-        const long long wall = clockNs(CLOCK_MONOTONIC);
-        const long long cpu = clockNs(CLOCK_PROCESS_CPUTIME_ID);
-        for (int i = 0; i < frames; ++i) {
-            frame(s);
-        }
-        const long long wallNs = clockNs(CLOCK_MONOTONIC) - wall;
-        const long long cpuNs = clockNs(CLOCK_PROCESS_CPUTIME_ID) - cpu;
-        // Hidden before answering (SDL waits for the window to be unmapped): hiding it and
-        // uncovering the game's window would otherwise fall into the game's next timed run.
-        SDL_HideWindow(s.window);
-        std::printf("ran %lld %lld\n", wallNs, cpuNs);
-        std::fflush(stdout);
-    }
+    const int status = serveRuns(s, winW, winH);
     for (Line& l : s.lines) {
         SDL_DestroyTexture(l.texture);
     }
