@@ -76,11 +76,26 @@ def swaps(path):
         return []
 
 
-def run_one(argv, x, run_dir, shim, seconds, log):
+def preload(program, bench_dir):
+    """LD_PRELOAD for the swap shim: the plain one where the program links libGL, the one that
+    also answers dlsym where it opens libGL itself. A sanitized build's runtime must come first
+    in the list: it is named before the shim where the program links it."""
+    deps = subprocess.run(["ldd", program], capture_output=True, text=True, check=True).stdout
+    links_gl = any(lib in deps for lib in ("libGL.so", "libGLX.so", "libEGL.so"))
+    shim = os.path.join(bench_dir, "libtolvar_swap_clock.so" if links_gl
+                        else "libtolvar_swap_clock_dlsym.so")
+    if not os.path.exists(shim):
+        raise SystemExit(f"no swap shim at {shim}")
+    first = [ln.split("=>")[1].split()[0] for ln in deps.splitlines()
+             if "=>" in ln and "libasan" in ln]
+    return " ".join(first + [shim])
+
+
+def run_one(argv, x, run_dir, bench_dir, seconds, log):
     """Intervals between swaps (ms) and CPU seconds per second over `seconds` of one program."""
     if os.path.exists(log):
         os.remove(log)
-    env = x.env(LD_PRELOAD=shim, TOLVAR_SWAP_LOG=log)
+    env = x.env(LD_PRELOAD=preload(argv[0], bench_dir), TOLVAR_SWAP_LOG=log)
     proc = subprocess.Popen(argv, cwd=run_dir, env=env, stdout=subprocess.DEVNULL,
                             stderr=subprocess.PIPE)
     try:
@@ -126,15 +141,12 @@ def quantile(v, q):
 def compare(bench_dir, repo, x, tmp, seconds, rounds=1):
     """Every built program, `rounds` times each, in turn (the order reversed every other
     round); returns {name: [result per round]}."""
-    shim = os.path.join(bench_dir, "libtolvar_swap_clock.so")
-    if not os.path.exists(shim):
-        raise SystemExit(f"no swap shim at {shim}")
     run_dir = shell_config.make_run_dir(repo, os.path.join(tmp, "paced"), shell_config.PACED)
     progs = programs(bench_dir, repo)
     results = {name: [] for name, _ in progs}
     for r in range(rounds):
         for name, argv in (progs if r % 2 == 0 else progs[::-1]):
-            res = run_one(argv, x, run_dir, shim, seconds, os.path.join(tmp, "swaps.log"))
+            res = run_one(argv, x, run_dir, bench_dir, seconds, os.path.join(tmp, "swaps.log"))
             if len(res["intervals"]) < 2:
                 raise SystemExit(f"{name}: fewer than 3 swaps in {seconds} s")
             results[name].append(res)

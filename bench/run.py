@@ -172,7 +172,7 @@ def paced_lines(results, seconds, load, plot):
         f"{paced.SETTLE_S:g} s untimed: the shell (`{shell_config.PACED}`), raylib with",
         "`SetTargetFPS`, SFML with `setFramerateLimit` (vsync off) and an SDL2 program waiting",
         "with `SDL_Delay` against a schedule on the performance counter (no vsync asked). The",
-        "moment every buffer swap returns is taken by the same preloaded shim for all",
+        "moment every buffer swap returns is taken by the same preloaded code for all",
         "(`bench/swap_clock.cpp`, `glXSwapBuffers` however the library reaches it); CPU time is",
         "the process's, all threads, from `/proc/<pid>/stat` (10 ms ticks); the X server's share",
         "is shown apart.",

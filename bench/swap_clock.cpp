@@ -3,8 +3,10 @@
 // TOLVAR_SWAP_LOG. The same code times every program, whatever its library.
 //
 // Programs reach glXSwapBuffers three ways: linked to libGL (Allegro, SFML), through dlsym on a
-// libGL they opened themselves (GLFW inside raylib) or through glXGetProcAddress (SDL2). All
-// three are answered with the wrappers below.
+// libGL they opened themselves (GLFW inside raylib) or through glXGetProcAddress, itself found by
+// dlsym (SDL2). All three are answered with the wrappers below. The dlsym wrapper is built only
+// into the variant for programs that open libGL themselves (TOLVAR_SWAP_CLOCK_DLSYM): it cannot
+// pass on a lookup relative to its caller (RTLD_NEXT), which a sanitizer's runtime makes.
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -140,6 +142,7 @@ void* glXGetProcAddressARB(const unsigned char* name) {
     return realGetProcArb(name);
 }
 
+#ifdef TOLVAR_SWAP_CLOCK_DLSYM
 // Keeps the library's own entry points, so that the wrappers need not look for them again.
 // NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 void* dlsym(void* handle, const char* name) noexcept {
@@ -165,5 +168,7 @@ void* dlsym(void* handle, const char* name) noexcept {
     }
     return real;
 }
+
+#endif
 
 }  // extern "C"
