@@ -1,18 +1,15 @@
-// Frame-loop benchmark: the game's real frame loop against the least any program
-// presenting the same frame must do (clear the buffer, one scaled blit, one flip),
-// on the same display at the same size, alternating, at every presentation size.
+// The benchmark's driver: the shell's loop (shell_loop.cpp) against the least any program
+// presenting the same frame must do (baseline_loop.cpp) and the same frame drawn by SDL2
+// (sdl_frame.cpp), unpaced, alternating, at every presentation size; and the start-up to the
+// first frame. The paced comparison with raylib and SFML is bench/paced.py's.
 //
 // Run from a directory holding config.ini and the font it names. Speeds are only
 // compared with each other inside one run; the absolute figures are context.
 
 #include <allegro5/allegro.h>
-#include <allegro5/allegro_font.h>
-#include <allegro5/allegro_primitives.h>
-#include <allegro5/allegro_ttf.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <tolvar/game/Game.h>
 #include <tolvar/window/Layout.h>
 #include <unistd.h>
 
@@ -26,41 +23,16 @@
 #include <string>
 #include <vector>
 
+#include "baseline_loop.h"
+#include "bench_clock.h"
+#include "sdl_child.h"
+#include "shell_loop.h"
+#include "warm_up.h"
+
 using namespace tolvar;
+using namespace tolvar::bench;
 
 namespace {
-
-// CLOCK_MONOTONIC is shared by every process on the machine, so a child's
-// reading can be compared with the parent's.
-long long monotonicNs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
-}
-
-long long processCpuNs() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
-}
-
-double secondsSince(long long startNs) {
-    return static_cast<double>(monotonicNs() - startNs) * 1e-9;
-}
-
-// Linear interpolation between the closest ranks; q = 0.5 is the median.
-double quantile(std::vector<double> v, double q) {
-    if (v.empty()) {
-        return 0.0;
-    }
-    std::sort(v.begin(), v.end());
-    const double at = q * static_cast<double>(v.size() - 1);
-    const auto lo = static_cast<std::size_t>(at);
-    const std::size_t hi = std::min(lo + 1, v.size() - 1);
-    return v[lo] + (v[hi] - v[lo]) * (at - static_cast<double>(lo));
-}
-
-double median(const std::vector<double>& v) { return quantile(v, 0.5); }
 
 struct Options {
     // Short runs, many of them: neighbouring runs see the same load from the rest of
@@ -69,6 +41,8 @@ struct Options {
     int rounds = 31;        // shell/baseline pairs per size
     int startups = 5;       // child processes timed to their first frame
     bool firstFrameChild = false;
+    bool runUntilEnded = false;
+    bool version = false;
     bool bareFirstFrameChild = false;
     std::vector<std::string> bareArgs;  // W H zoom font size, for the bare child
     std::string sdl;                    // the SDL2 program drawing the same frame, if any
@@ -81,12 +55,14 @@ void usage() {
     std::fprintf(stderr,
                  "usage: tolvar_bench [--seconds S] [--rounds N] [--startups N] [--sdl PROGRAM]\n"
                  "       tolvar_bench --profile shell|baseline [--frames N]\n"
+                 "       tolvar_bench --run | --version\n"
                  "       tolvar_bench --pause\n"
                  "  runs in a directory with config.ini and its font, on an X display with\n"
                  "  a window manager; prints a Markdown table of frames per second.\n"
                  "  --sdl adds the same frame drawn by that SDL2 program (bench/sdl_frame.cpp).\n"
                  "  --profile runs only one loop at the configured size, for a profiler\n"
                  "  (callgrind: --toggle-collect='*profiledLoop*').\n"
+                 "  --run runs the shell as a player does until the process is ended.\n"
                  "  --pause measures nothing: at each size it draws a settled frame, prints\n"
                  "  'ready <size>' and waits for a line on standard input.\n");
 }
@@ -97,6 +73,10 @@ bool parseOptions(int argc, char** argv, Options& o) {
         const bool hasValue = i + 1 < argc;
         if (a == "--first-frame") {
             o.firstFrameChild = true;
+        } else if (a == "--run") {
+            o.runUntilEnded = true;
+        } else if (a == "--version") {
+            o.version = true;
         } else if (a == "--bare-first-frame" && i + 5 < argc) {
             o.bareFirstFrameChild = true;
             o.bareArgs.assign(argv + i + 1, argv + i + 6);
@@ -123,153 +103,12 @@ bool parseOptions(int argc, char** argv, Options& o) {
     return o.seconds > 0.0 && o.rounds >= 1 && o.startups >= 0 && o.profileFrames >= 1 && profileOk;
 }
 
-// The real Game, ended after a set number of passes. Only update is overridden,
-// and it runs Game::update unchanged before counting, so every pass does exactly
-// what the product's pass does.
-class BenchGame : public Game {
-  public:
-    // Runs TolvarGame::run for n passes; non-zero when update failed.
-    int runFrames(int n) {
-        frameLimit = n;
-        frames = 0;
-        quit = false;
-        return run();
-    }
-
-    // The reference: clear the buffer, blit it scaled as present would, flip.
-    void runBaseline(int n) {
-        ALLEGRO_DISPLAY* display = window->getDisplay();
-        ALLEGRO_BITMAP* buffer = window->getBuffer();
-        const Dest d = destination();
-        const float w = static_cast<float>(window->getScreenW());
-        const float h = static_cast<float>(window->getScreenH());
-        const ALLEGRO_COLOR background = al_map_rgb(0, 20, 40);
-        for (int i = 0; i < n; ++i) {
-            al_set_target_bitmap(buffer);
-            al_clear_to_color(background);
-            al_set_target_backbuffer(display);
-            al_draw_scaled_bitmap(buffer, 0.0f, 0.0f, w, h, d.x, d.y, d.w, d.h, 0);
-            al_flip_display();
-        }
-    }
-
-    Window& win() { return *window; }
-
-    // What the bare and the SDL2 programs need to draw the same frame: screen size, windowed
-    // zoom at start, font file and size, as config.ini gives them.
-    std::string setting(const char* section, const char* key) const {
-        const char* v = al_get_config_value(config, section, key);
-        return v ? v : "";
-    }
-
-  protected:
-    int update() override {
-        const int status = Game::update();
-        if (++frames >= frameLimit) {
-            quit = true;
-        }
-        return status;
-    }
-
-  private:
-    struct Dest {
-        float x, y, w, h;
-    };
-
-    // Where present puts the buffer in the window's current mode.
-    Dest destination() const {
-        const float w = static_cast<float>(window->getScreenW());
-        const float h = static_cast<float>(window->getScreenH());
-        if (!window->isFullscreen()) {
-            const float z = static_cast<float>(window->getZoom());
-            return {0.0f, 0.0f, w * z, h * z};
-        }
-        MonitorRect rect{};
-        al_get_monitor_info(window->getMonitor(), &rect);
-        const FullscreenLayout l =
-            fullscreenLayout(rect, window->getScreenW(), window->getScreenH());
-        return {l.offsetX, l.offsetY, l.scaledW, l.scaledH};
-    }
-
-    int frames = 0;
-    int frameLimit = 1;
-};
-
-// Child mode: a normal start, one pass, and the moment its flip returned.
-int firstFrameChild() {
-    BenchGame game;
-    if (game.init() != 0) {
-        game.done();
-        return 1;
-    }
-    const int status = game.runFrames(1);
-    const long long presented = monotonicNs();
-    game.done();
-    std::printf("first-frame-ns %lld cpu-ns %lld\n", presented, processCpuNs());
-    return status == 0 ? 0 : 1;
-}
-
-// Child mode: the least a program showing the game's first frame does, on the same library
-// in the same executable: start the library and what the frame needs, open the display, load
-// the font, draw the frame into a buffer, scale it to the display, flip.
-int bareFirstFrameChild(const std::vector<std::string>& args) {
-    const int w = std::atoi(args[0].c_str());
-    const int h = std::atoi(args[1].c_str());
-    const int zoom = std::atoi(args[2].c_str());
-    if (!al_init() || !al_init_primitives_addon() || !al_init_font_addon() ||
-        !al_init_ttf_addon() || !al_install_keyboard()) {
-        return 1;
-    }
-    ALLEGRO_DISPLAY* display = al_create_display(w * zoom, h * zoom);
-    ALLEGRO_BITMAP* buffer = display ? al_create_bitmap(w, h) : nullptr;
-    ALLEGRO_FONT* font =
-        buffer ? al_load_font(args[3].c_str(), std::atoi(args[4].c_str()), 0) : nullptr;
-    if (!font) {
-        return 1;
-    }
-    int x = 0;
-    int y = 0;
-    al_get_window_position(display, &x, &y);
-    int monitor = 0;
-    for (int i = 0; i < al_get_num_video_adapters(); ++i) {
-        MonitorRect r{};
-        if (al_get_monitor_info(i, &r) && x >= r.x1 && x < r.x2 && y >= r.y1 && y < r.y2) {
-            monitor = i;
-        }
-    }
-    al_set_target_bitmap(buffer);
-    al_clear_to_color(al_map_rgb(0, 20, 40));
-    al_draw_rectangle(0.5f, 0.5f, static_cast<float>(w) - 0.5f, static_cast<float>(h) - 0.5f,
-                      al_map_rgb(200, 200, 100), 1.0f);
-    const float bottom = static_cast<float>(h - 14);
-    al_hold_bitmap_drawing(true);
-    al_draw_textf(font, al_map_rgb(250, 250, 250), 4.0f, 2.0f, 0, "<currentMonitor> %i", monitor);
-    al_draw_textf(font, al_map_rgb(0, 250, 250), 4.0f, 16.0f, 0, "<Window Pos> %i , %i", x, y);
-    al_draw_textf(font, al_map_rgb(0, 250, 250), 4.0f, 26.0f, 0, "<Window Size> %i , %i",
-                  al_get_display_width(display), al_get_display_height(display));
-    al_draw_text(font, al_map_rgb(200, 100, 80), 4.0f, bottom, 0, "<Alt + Enter> FULLSCREEN");
-    al_draw_text(font, al_map_rgb(200, 100, 180), 180.0f, bottom, 0, "<Alt + 1/2/3/4> WINDOWED");
-    al_hold_bitmap_drawing(false);
-    al_set_target_backbuffer(display);
-    const float fw = static_cast<float>(w);
-    const float fh = static_cast<float>(h);
-    const float z = static_cast<float>(zoom);
-    al_draw_scaled_bitmap(buffer, 0.0f, 0.0f, fw, fh, 0.0f, 0.0f, fw * z, fh * z, 0);
-    al_flip_display();
-    const long long presented = monotonicNs();
-    std::printf("first-frame-ns %lld cpu-ns %lld\n", presented, processCpuNs());
-    al_destroy_font(font);
-    al_destroy_bitmap(buffer);
-    al_destroy_display(display);
-    return 0;
-}
-
 // Kept out of line so a profiler can count exactly the frames of one loop.
 __attribute__((noinline)) int profiledLoop(BenchGame& game, bool shell, int frames) {
     if (shell) {
         return game.runFrames(frames);
     }
-    game.runBaseline(frames);
+    runBaseline(game.win(), frames);
     return 0;
 }
 
@@ -282,7 +121,7 @@ int profileOneLoop(const Options& o) {
     }
     const bool shell = o.profile == "shell";
     int status = game.runFrames(10);
-    game.runBaseline(10);
+    runBaseline(game.win(), 10);
     if (status == 0) {
         status = profiledLoop(game, shell, o.profileFrames);
     }
@@ -454,103 +293,15 @@ bool leave(BenchGame& game, const Case& c) {
     return settle(game, w.getScreenW() * w.getZoom(), w.getScreenH() * w.getZoom());
 }
 
-// Frames per second of one run, by the wall clock and by the CPU time of all of this
-// process's threads (the renderer's included, the X server's not).
-struct Speed {
-    double wallFps = -1.0;
-    double cpuFps = -1.0;
-};
-
-// The SDL2 program drawing the same frame at one size, driven over two pipes.
-class SdlChild {
-  public:
-    bool start(const std::vector<std::string>& argv) {
-        int in[2];
-        int out[2];
-        if (pipe(in) != 0) {
-            return false;
-        }
-        if (pipe(out) != 0) {
-            close(in[0]);
-            close(in[1]);
-            return false;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        for (int fd : {in[0], in[1], out[0], out[1]}) {
-            posix_spawn_file_actions_addclose(&actions, fd);
-        }
-        std::vector<std::string> owned = argv;
-        std::vector<char*> args;
-        args.reserve(owned.size() + 1);
-        for (std::string& a : owned) {
-            // cppcheck-suppress useStlAlgorithm
-            args.push_back(a.data());
-        }
-        args.push_back(nullptr);
-        std::fflush(stdout);
-        const int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(in[0]);
-        close(out[1]);
-        to = fdopen(in[1], "w");
-        from = fdopen(out[0], "r");
-        if (rc != 0 || !to || !from) {
-            pid = 0;
-            return false;
-        }
-        char line[128];
-        return std::fgets(line, sizeof line, from) && std::strncmp(line, "ready", 5) == 0;
-    }
-
-    Speed run(int n) {
-        std::fprintf(to, "run %d\n", n);
-        std::fflush(to);
-        char line[128];
-        long long wallNs = 0;
-        long long cpuNs = 0;
-        if (!std::fgets(line, sizeof line, from) ||
-            std::sscanf(line, "ran %lld %lld", &wallNs, &cpuNs) != 2 || wallNs <= 0) {
-            return {};
-        }
-        return {n / (static_cast<double>(wallNs) * 1e-9),
-                n / std::max(static_cast<double>(cpuNs) * 1e-9, 1e-9)};
-    }
-
-    ~SdlChild() {
-        if (to) {
-            std::fputs("quit\n", to);
-            std::fclose(to);
-        }
-        if (from) {
-            std::fclose(from);
-        }
-        if (pid > 0) {
-            int status = 0;
-            waitpid(pid, &status, 0);
-        }
-    }
-
-  private:
-    pid_t pid = 0;
-    FILE* to = nullptr;
-    FILE* from = nullptr;
-};
-
-// Each timed run starts after a few untimed frames of its own loop, as the SDL2 program's does
-// (it settles after showing its window): the desktop's events from the other program's window
-// hidden over this one are taken in before the clock starts, not timed as this loop's.
-constexpr int kUntimedFrames = 3;
-
+// The warm-up before every timed run, as every program has: the desktop's events from the SDL2
+// window hidden over this one are taken in before the clock starts, not timed as this loop's.
 Speed timeLoop(BenchGame& game, bool shell, int n) {
     if (shell) {
-        if (game.runFrames(kUntimedFrames) != 0) {
+        if (game.runFrames(kWarmUpFrames) != 0) {
             return {};
         }
     } else {
-        game.runBaseline(kUntimedFrames);
+        runBaseline(game.win(), kWarmUpFrames);
     }
     const long long wall = monotonicNs();
     const long long cpu = processCpuNs();
@@ -559,7 +310,7 @@ Speed timeLoop(BenchGame& game, bool shell, int n) {
             return {};
         }
     } else {
-        game.runBaseline(n);
+        runBaseline(game.win(), n);
     }
     const double cpuSeconds = static_cast<double>(processCpuNs() - cpu) * 1e-9;
     return {n / secondsSince(wall), n / std::max(cpuSeconds, 1e-9)};
@@ -618,6 +369,10 @@ bool measure(BenchGame& game, const Options& o, Result& r, SdlChild* sdl) {
         r.baseFps.push_back(base.wallFps);
         r.ratios.push_back(shell.wallFps / base.wallFps);
         r.cpuRatios.push_back(shell.cpuFps / base.cpuFps);
+        // Every round's figures, for the record the report keeps.
+        std::printf("raw;%s;%d;%.2f;%.2f;%.2f;%.2f;%.2f;%.2f\n", r.c.name.c_str(), round,
+                    shell.wallFps, base.wallFps, sdl ? other.wallFps : 0.0, shell.cpuFps,
+                    base.cpuFps, sdl ? other.cpuFps : 0.0);
     }
     r.measured = true;
     return true;
@@ -665,10 +420,15 @@ void printReport(const std::vector<Result>& results, const std::vector<Startup>&
         "- CPU-time ratio: the same ratio by the CPU time of this process's threads, "
         "the renderer's included (steadier on a busy machine; leaves out the X "
         "server's share).\n"
+        "- Baseline: clear the buffer, copy it to the window as the shell does (a framebuffer "
+        "blit, else a scaled copy without blending; bars cleared full-screen), flip.\n"
         "- SDL2: the same frame drawn by an SDL2 + SDL2_ttf program (OpenGL renderer, each line "
-        "rendered to a texture every frame), run in the same rounds; its window is shown only "
-        "while it runs. Its CPU-time ratio compares the two processes' CPU time per frame.\n",
-        o.rounds, o.seconds * 1e3);
+        "kept in a texture and rendered again only when its text changes), run in the same "
+        "rounds; its window is shown only while it runs. Its CPU-time ratio compares the two "
+        "processes' CPU time per frame.\n"
+        "- Every timed run starts after %d untimed frames of its own loop; no program asks for "
+        "vsync.\n",
+        o.rounds, o.seconds * 1e3, kWarmUpFrames);
     if (!startups.empty()) {
         std::vector<double> secs;
         long childPeak = 0;
@@ -721,6 +481,14 @@ int main(int argc, char** argv) {
     if (!parseOptions(argc, argv, o)) {
         usage();
         return 2;
+    }
+    if (o.version) {
+        const uint32_t v = al_get_allegro_version();
+        std::printf("Allegro %u.%u.%u\n", v >> 24, (v >> 16) & 255, (v >> 8) & 255);
+        return 0;
+    }
+    if (o.runUntilEnded) {
+        return runShellUntilEnded();
     }
     if (o.firstFrameChild) {
         return firstFrameChild();

@@ -28,7 +28,7 @@ from xserver import XError, XServer  # noqa: E402
 
 # The functions whose direct calls are the steps of one frame.
 FRAME_FUNCTIONS = {"shell": [r"BenchGame::update\(\)", r"Game::draw\(\)"],
-                   "baseline": [r"BenchGame::runBaseline\(int\)"]}
+                   "baseline": [r"tolvar::bench::runBaseline\(tolvar::Window&, int\)"]}
 
 
 def callgrind(bench, workdir, env, loop, frames, out):

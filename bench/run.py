@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Runs the frame-loop benchmark on the end-to-end suite's private two-monitor X
-server and writes its table (Markdown) and a plot (PNG).
+server, then the paced comparison (bench/paced.py), and writes their tables, the versions,
+the commit and every round's raw figures (Markdown) and plots (PNG).
 
     bench/run.py --bench build-bench/bench/tolvar_bench --out docs
     bench/run.py --bench ... --quick --out /tmp/x --no-plot     one short pass (CI)
+    bench/run.py --bench ... --paced-only       only the paced comparison
     bench/run.py --bench ... --shots DIR      a screenshot of the desktop at every size
 
 Screenshots of two builds are byte-identical exactly when every presented pixel is:
@@ -21,11 +23,15 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import textwrap
 
 sys.dont_write_bytecode = True
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+import paced  # noqa: E402
+import shell_config  # noqa: E402
 from xserver import XError, XServer  # noqa: E402
 
 # The sizes the benchmark measures, in the order it prints them.
@@ -44,18 +50,21 @@ def parse(stdout):
         while summary and not summary[0].strip():
             summary.pop(0)
     rows = []
+    raw = [ln[len("raw;"):].split(";") for ln in lines if ln.startswith("raw;")]
     for ln in lines:
         if ln.startswith("csv;"):
             _, name, w, h, scale, shell, base, ratio, cpu, sdl, sdl_ratio = ln.split(";")
             rows.append(dict(name=name, w=int(w), h=int(h), scale=int(scale),
                              shell=float(shell), base=float(base), ratio=float(ratio),
                              cpu_ratio=float(cpu), sdl=float(sdl), sdl_ratio=float(sdl_ratio)))
-    return table, summary, rows
+    return table, summary, rows, raw
 
 
-def check(table, summary, rows, with_sdl):
+def check(table, summary, rows, raw, rounds, with_sdl):
     """Why the output is not a complete report, or None."""
     names = [r["name"] for r in rows]
+    if len(raw) != rounds * len(SIZES):
+        return f"{len(raw)} raw rounds, expected {rounds * len(SIZES)}"
     if names != SIZES:
         return f"measured sizes {names}, expected {SIZES}"
     if len(table) != 2 + len(SIZES):
@@ -68,6 +77,16 @@ def check(table, summary, rows, with_sdl):
                    "First frame against a bare program"):
         if not any(wanted in ln for ln in summary):
             return f"no '{wanted}' line"
+    return None
+
+
+def check_paced(results, seconds):
+    """Why the paced comparison is incomplete, or None: every program swapped throughout its
+    run (at least 10 frames a second, whatever its pacing) and used some CPU time."""
+    for name, runs in results.items():
+        for r in runs:
+            if len(r["intervals"]) < 10 * seconds or r["cpu"] <= 0:
+                return f"{name}: {len(r['intervals'])} intervals, {r['cpu']:.3f} CPU s/s"
     return None
 
 
@@ -84,40 +103,154 @@ def describe_machine():
     return f"{cpu}, {os.cpu_count()} cores, {platform.system()} {platform.release()}"
 
 
-def write_markdown(path, table, summary, args, load):
+def git_commit():
+    """The commit the benchmark was built from, and whether the tree differed from it."""
+    try:
+        head = subprocess.run(["git", "rev-parse", "HEAD"], cwd=REPO, capture_output=True,
+                              text=True, check=True).stdout.strip()
+        dirty = subprocess.run(["git", "status", "--porcelain", "--untracked-files=no"], cwd=REPO,
+                               capture_output=True, text=True, check=True).stdout.strip()
+    except (OSError, subprocess.CalledProcessError):
+        return "unknown (not a git checkout)"
+    return head + (" with uncommitted changes" if dirty else "")
+
+
+def section(name, lines):
+    """A part of bench.md that a later run of only the other part keeps as it is."""
+    return [f"<!-- {name} -->", *lines, f"<!-- /{name} -->"]
+
+
+def kept_section(old, name):
+    at = old.find(f"<!-- {name} -->")
+    end = old.find(f"<!-- /{name} -->")
+    if at < 0 or end < 0:
+        return []
+    return old[at:end + len(f"<!-- /{name} -->")].split("\n")
+
+
+def unpaced_lines(table, summary, raw, args, load):
     lines = [
-        "# Frame-loop benchmark",
+        "## Unpaced: the shell against the baseline and SDL2",
         "",
         "The game's real frame loop (`Game`: key polling, test scene, overlay, present) against",
-        "a bare loop that only clears the buffer, blits it scaled and flips, on the same display",
-        "at the same size, in one process, and against an SDL2 + SDL2_ttf program drawing the",
-        "same frame, run in the same rounds. Ratios are the result; frames per second depend on",
-        "the machine and are context only.",
-        "",
-        f"Machine: {describe_machine()}.",
-        "Display: Xorg's dummy driver with two monitors (1920x1080 and 1366x768), openbox, Mesa's",
-        "software renderer; logical size and font from the repository's `config.ini`.",
+        "the least any program must do (clear the buffer, copy it to the window as the shell does,",
+        "flip), on the same display at the same size, in one process, and against an SDL2 +",
+        "SDL2_ttf program drawing the same frame, run in the same rounds, all unpaced",
+        f"(`{shell_config.UNPACED}`; Mesa told `vblank_mode=0`, so no program waits for a",
+        "vertical blank). Ratios are the result; frames per second depend on the machine and are",
+        "context only.",
         "",
         *table,
         "",
         *summary,
         "",
-        f"Produced by `bench/run.sh` (benchmark options `--seconds {args.seconds} "
-        f"--rounds {args.rounds} --startups {args.startups}`), load average over one minute "
-        f"{load[0]:.1f} at its start and {load[1]:.1f} at its end. Where the time goes: below; "
-        "instructions per frame by call: `bench/profile.py --zoom N`.",
+        f"Benchmark options `--seconds {args.seconds} --rounds {args.rounds} --startups "
+        f"{args.startups}`; load average over one minute {load[0]:.1f} at its start and "
+        f"{load[1]:.1f} at its end.",
+        "",
+        "<details><summary>Every round's figures (frames per second by the wall clock, then by",
+        "the process's CPU time)</summary>",
+        "",
+        "| Size | Round | Shell | Baseline | SDL2 | Shell, CPU | Baseline, CPU | SDL2, CPU |",
+        "|---|---:|---:|---:|---:|---:|---:|---:|",
+        *[f"| {' | '.join(r)} |" for r in raw],
+        "",
+        "</details>",
         "",
     ]
-    # Earlier figures kept by hand below a "## Before" heading stay when the file is rewritten.
-    kept = ""
+    return section("unpaced", lines)
+
+
+def paced_lines(results, seconds, load, plot):
+    rows = paced.summary_rows(results)
+    period = 1000.0 / paced.RATE
+    lines = [
+        f"## Paced at {paced.RATE} frames a second",
+        "",
+        f"Each program draws the same frame at zoom {paced.ZOOM} (a {paced.ZOOM * 320}x"
+        f"{paced.ZOOM * 240} window), one after another, for {seconds:g} s after "
+        f"{paced.SETTLE_S:g} s untimed: the shell (`{shell_config.PACED}`), raylib with",
+        "`SetTargetFPS`, SFML with `setFramerateLimit` (vsync off) and an SDL2 program waiting",
+        "with `SDL_Delay` against a schedule on the performance counter (no vsync asked). The",
+        "moment every buffer swap returns is taken by the same preloaded code for all",
+        "(`bench/swap_clock.cpp`, `glXSwapBuffers` however the library reaches it); CPU time is",
+        "the process's, all threads, from `/proc/<pid>/stat` (10 ms ticks); the X server's share",
+        "is shown apart.",
+        "",
+        f"| Program | Median interval (ms) | 99th percentile (ms) | Frames a second | "
+        f"CPU s per s | X server CPU s per s | Intervals |",
+        "|---|---:|---:|---:|---:|---:|---:|",
+    ]
+    for r in rows:
+        lines.append(f"| {r['name']} | {r['median']:.3f} | {r['p99']:.3f} | {r['fps']:.1f} | "
+                     f"{r['cpu']:.3f} | {r['xcpu']:.3f} | {r['n']} |")
+    shell = next((r for r in rows if r["name"] == "shell"), None)
+    peers = [r for r in rows if r["name"] != "shell"]
+    if shell and shell["fps"] > 1.2 * paced.RATE:
+        lines += [
+            "",
+            f"The shell drew {shell['fps']:.0f} frames a second: it is not paced in this build "
+            f"(it ignores `{shell_config.PACED}`), so its row shows it unpaced and its paced "
+            "figures are pending.",
+        ]
+    elif shell and peers:
+        best_p99 = min(r["p99"] for r in peers)
+        least_cpu = min(r["cpu"] for r in peers)
+        lines += [
+            "",
+            f"Shell against the peers in this run: median {shell['median'] - period:+.3f} ms from "
+            f"the target, 99th percentile {shell['p99'] - period:+.3f} ms from it and "
+            f"{shell['p99'] / best_p99:.3f} of the best peer's, CPU time "
+            f"{shell['cpu'] / least_cpu:.3f} of the least peer's.",
+        ]
+    lines += [
+        "",
+        f"Target: {period:.3f} ms. Load average over one minute {load[0]:.1f} at its start and "
+        f"{load[1]:.1f} at its end.",
+        "",
+    ]
+    if plot:
+        lines += [f"![Intervals between swaps, paced]({plot})", ""]
+    lines += [
+        "<details><summary>Every round's figures: frames a second, CPU s per s, X server CPU s",
+        "per s, then every interval between swaps (ms)</summary>",
+        "",
+    ]
+    for name, runs in results.items():
+        for k, r in enumerate(runs):
+            lines += [f"{name}, round {k}: {r['fps']:.2f}, {r['cpu']:.3f}, {r['xcpu']:.3f}", "",
+                      "```", *textwrap.wrap(" ".join(f"{i:.2f}" for i in r["intervals"]), 96),
+                      "```", ""]
+    lines += ["</details>", ""]
+    return section("paced", lines)
+
+
+def write_markdown(path, versions, unpaced, paced_part):
+    old = ""
     if os.path.exists(path):
         with open(path) as f:
             old = f.read()
-        at = old.find("\n## Before")
-        if at >= 0:
-            kept = old[at:]
+    lines = [
+        "# Frame-loop benchmark",
+        "",
+        f"Machine: {describe_machine()}.",
+        "Display: Xorg's dummy driver with two monitors (1920x1080 and 1366x768), openbox, Mesa's",
+        "software renderer; logical size and font from the repository's `config.ini`.",
+        f"Commit: {git_commit()}.",
+        "Versions: " + "; ".join(versions) + ".",
+        "",
+        "Produced by `bench/run.sh`; instructions per frame by call: `bench/profile.py --zoom N`.",
+        "",
+        *(unpaced if unpaced is not None else kept_section(old, "unpaced")),
+        "",
+        *(paced_part if paced_part is not None else kept_section(old, "paced")),
+        "",
+    ]
+    # Earlier figures kept by hand below a "## Before" heading stay when the file is rewritten.
+    at = old.find("\n## Before")
+    kept = old[at:] if at >= 0 else ""
     with open(path, "w") as f:
-        f.write("\n".join(lines) + kept)
+        f.write("\n".join(lines).rstrip("\n") + "\n" + kept)
 
 
 GNUPLOT = """\
@@ -172,11 +305,11 @@ def slug(name):
     return re.sub(r"[^a-z0-9]+", "-", name.lower()).strip("-")
 
 
-def take_shots(bench, out):
+def take_shots(bench, out, run_dir):
     """Runs the benchmark in pause mode and saves the root window at every size."""
     names = []
     with XServer() as x:
-        proc = subprocess.Popen([bench, "--pause"], cwd=REPO, env=x.env(), text=True,
+        proc = subprocess.Popen([bench, "--pause"], cwd=run_dir, env=x.env(), text=True,
                                 stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         try:
             for ln in proc.stdout:
@@ -205,6 +338,13 @@ def main():
     ap.add_argument("--seconds", type=float, default=0.05)
     ap.add_argument("--rounds", type=int, default=31)
     ap.add_argument("--startups", type=int, default=5)
+    ap.add_argument("--paced-seconds", type=float, default=10.0,
+                    help="timed length of each program's paced run")
+    ap.add_argument("--paced-rounds", type=int, default=1)
+    ap.add_argument("--paced-only", action="store_true",
+                    help="only the paced comparison (bench.md keeps the unpaced part)")
+    ap.add_argument("--no-paced", action="store_true",
+                    help="only the unpaced rounds (bench.md keeps the paced part)")
     ap.add_argument("--quick", action="store_true", help="one short pass: proves it works")
     ap.add_argument("--no-plot", action="store_true")
     ap.add_argument("--require-sdl", action="store_true",
@@ -213,13 +353,23 @@ def main():
     args = ap.parse_args()
     if args.quick:
         args.seconds, args.rounds, args.startups = 0.02, 3, 1
+        args.paced_seconds, args.paced_rounds = 1.0, 1
 
     bench = os.path.abspath(args.bench)
     if not os.access(bench, os.X_OK):
         raise SystemExit(f"no benchmark executable at {bench}")
+    tmp = tempfile.mkdtemp(prefix="tolvar-bench-")
+    try:
+        run(args, bench, tmp)
+    finally:
+        shutil.rmtree(tmp, ignore_errors=True)
+
+
+def run(args, bench, tmp):
+    run_dir = shell_config.make_run_dir(REPO, os.path.join(tmp, "unpaced"), shell_config.UNPACED)
     if args.shots:
         os.makedirs(args.shots, exist_ok=True)
-        take_shots(bench, args.shots)
+        take_shots(bench, args.shots, run_dir)
         return
     os.makedirs(args.out, exist_ok=True)
 
@@ -233,28 +383,47 @@ def main():
         raise SystemExit(f"no SDL2 program at {sdl}: install libsdl2-dev and libsdl2-ttf-dev")
     else:
         sdl = None
-    # Other work on the machine moves every figure: the report says how busy it was.
-    load = [os.getloadavg()[0]]
+    unpaced = paced_part = None
+    results = None
     try:
         with XServer() as x:
-            res = subprocess.run(cmd, cwd=REPO, env=x.env(), capture_output=True, text=True,
-                                 timeout=1800)
+            versions = paced.versions(os.path.dirname(bench), x)
+            if not args.paced_only:
+                # Other work on the machine moves every figure: the report says how busy it was.
+                load = [os.getloadavg()[0]]
+                # Mesa's own setting, the same for every program: no wait for a vertical blank.
+                res = subprocess.run(cmd, cwd=run_dir, env=x.env(vblank_mode="0"),
+                                     capture_output=True, text=True, timeout=1800)
+                load.append(os.getloadavg()[0])
+                print(res.stdout, end="")
+                if res.returncode != 0:
+                    sys.stderr.write(res.stderr)
+                    raise SystemExit(f"benchmark exited with {res.returncode}")
+                table, summary, rows, raw = parse(res.stdout)
+                problem = check(table, summary, rows, raw, args.rounds, sdl is not None)
+                if problem:
+                    raise SystemExit(f"incomplete report: {problem}")
+                unpaced = unpaced_lines(table, summary, raw, args, load)
+            if not args.no_paced:
+                load = [os.getloadavg()[0]]
+                results = paced.compare(os.path.dirname(bench), REPO, x, tmp, args.paced_seconds,
+                                        args.paced_rounds)
+                load.append(os.getloadavg()[0])
+                problem = check_paced(results, args.paced_seconds)
+                if problem:
+                    raise SystemExit(f"incomplete paced comparison: {problem}")
+                plot = None if args.no_plot else "bench-paced.png"
+                paced_part = paced_lines(results, args.paced_seconds, load, plot)
+                print("\n".join(paced_part))
     except XError as e:
         raise SystemExit(f"X server: {e}")
-    load.append(os.getloadavg()[0])
-    print(res.stdout, end="")
-    if res.returncode != 0:
-        sys.stderr.write(res.stderr)
-        raise SystemExit(f"benchmark exited with {res.returncode}")
-
-    table, summary, rows = parse(res.stdout)
-    problem = check(table, summary, rows, sdl is not None)
-    if problem:
-        raise SystemExit(f"incomplete report: {problem}")
-    write_markdown(os.path.join(args.out, "bench.md"), table, summary, args, load)
+    write_markdown(os.path.join(args.out, "bench.md"), versions, unpaced, paced_part)
     if not args.no_plot:
-        write_plot(os.path.join(args.out, "bench.png"), rows)
-    print(f"wrote {args.out}/bench.md" + ("" if args.no_plot else f" and {args.out}/bench.png"))
+        if unpaced is not None:
+            write_plot(os.path.join(args.out, "bench.png"), rows)
+        if results is not None:
+            paced.write_plot(os.path.join(args.out, "bench-paced.png"), results)
+    print(f"wrote {args.out}/bench.md" + ("" if args.no_plot else " and its plots"))
 
 
 if __name__ == "__main__":

@@ -14,9 +14,10 @@ echo "clang-format: ${#files[@]} files"
 clang-format-14 --dry-run -Werror "${files[@]}" || failed+=(clang-format)
 
 # A compile database of every Linux target, the tests, the fuzz targets and the benchmark's
-# SDL2 program included; configuring is enough. Required packages missing fail here, by name.
+# SDL2, SFML and raylib programs included; configuring is enough (it unpacks raylib's source for
+# its header). Required packages missing fail here, by name.
 CC=clang-14 CXX=clang++-14 cmake -S . -B build-tidy -DCMAKE_BUILD_TYPE=Debug \
-  -DTOLVAR_BUILD_TESTS=ON -DTOLVAR_FUZZ=ON -DTOLVAR_BENCH_SDL=ON >/dev/null
+  -DTOLVAR_BUILD_TESTS=ON -DTOLVAR_FUZZ=ON -DTOLVAR_BENCH_SDL=ON -DTOLVAR_BENCH_PEERS=ON >/dev/null
 # The same for the Windows target, cross-built as the windows preset does. Its configuring
 # builds the bundled Allegro and FreeType for Windows once, into the cache build-windows shares
 # (cmake/Allegro.cmake); afterwards it takes seconds.

@@ -19,8 +19,9 @@ test_pkgs=(googletest libgtest-dev python3 xserver-xorg-core xserver-xorg-video-
   # A tiling window manager on Xorg (sway tiles too, configured so).
   i3-wm
   # The benchmark's side-by-side SDL2 program (bench/sdl_frame.cpp): the test command builds it
-  # (TOLVAR_BENCH_SDL) and its smoke pass runs it.
-  libsdl2-dev libsdl2-ttf-dev)
+  # (TOLVAR_BENCH_SDL) and its smoke pass runs it. SFML for its paced comparison
+  # (bench/sfml_frame.cpp, TOLVAR_BENCH_PEERS), which the static checks compile too.
+  libsdl2-dev libsdl2-ttf-dev libsfml-dev)
 # Tools of the checking scripts (scripts/check-*.sh), on top of what they build and run with.
 static_pkgs=(clang-14 clang-tidy-14 clang-format-14 cppcheck
   # The Windows target's compile database (scripts/check-static.sh) and the C++ headers clang
@@ -32,8 +33,10 @@ valgrind_pkgs=(valgrind libc6-dbg)
 # googletest's sources for its unit tests; zip and unzip for the release archives.
 windows_pkgs=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   mingw-w64-tools wine wine64 zip unzip googletest)
-# The benchmark's plot (bench/run.sh); its SDL2 program's packages are the tests'.
-bench_pkgs=(gnuplot-nox)
+# The benchmark's plots and the OpenGL driver's version in its report (glxinfo), bench/run.sh;
+# its SDL2 and SFML programs' packages are the tests'. raylib is built from its source archive
+# (bench/CMakeLists.txt).
+bench_pkgs=(gnuplot-nox python3-matplotlib mesa-utils)
 
 case "${1:-build}" in
   build) wanted=("${build_pkgs[@]}") ;;
