@@ -261,10 +261,10 @@ void Window::carryOut(const std::vector<PlaceStep>& steps) {
     for (const PlaceStep& step : steps) {
         switch (step.kind) {
             case PlaceStep::Kind::Fullscreen:
-                al_set_display_flag(display, ALLEGRO_FULLSCREEN_WINDOW, true);
+                desktop->switchFullscreen(display, true);
                 break;
             case PlaceStep::Kind::Windowed:
-                al_set_display_flag(display, ALLEGRO_FULLSCREEN_WINDOW, false);
+                desktop->switchFullscreen(display, false);
                 break;
             case PlaceStep::Kind::Resize:
                 al_resize_display(display, step.w, step.h);
