@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace tolvar {
 
@@ -18,14 +19,21 @@ double pacedRate(int frameRate, double monitorHz) {
     return monitorHz > 0.0 ? monitorHz : kDefaultHz;
 }
 
+namespace {
+double median(std::vector<double> values) {
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+}  // namespace
+
 PaceMode choosePacing(std::vector<double> intervals, double period) {
     if (intervals.empty() || period <= 0.0) {
         return PaceMode::Wait;
     }
-    const auto middle = intervals.begin() + static_cast<std::ptrdiff_t>(intervals.size() / 2);
-    std::nth_element(intervals.begin(), middle, intervals.end());
-    const double median = *middle;
-    return std::abs(median - period) <= kVsyncTolerance * period ? PaceMode::Vsync : PaceMode::Wait;
+    const double typical = median(std::move(intervals));
+    return std::abs(typical - period) <= kVsyncTolerance * period ? PaceMode::Vsync
+                                                                  : PaceMode::Wait;
 }
 
 double flipTime(double deadline, double period, double now) {
@@ -77,6 +85,18 @@ void FramePacer::flipped(double now) {
             measuring = false;
             current = choosePacing(intervals, period);
             deadline = now + period;
+            intervals.clear();
+        }
+    } else if (current == PaceMode::Vsync) {
+        // Drawing that happened to take a period while measured looks like vsync, and a driver
+        // may stop syncing: while the flips keep the period nothing waits, so they are watched.
+        intervals.push_back(now - lastFlip);
+        if (static_cast<int>(intervals.size()) == kMeasured) {
+            if (median(intervals) < (1.0 - kVsyncTolerance) * period) {
+                current = PaceMode::Wait;
+                deadline = now + period;
+            }
+            intervals.clear();
         }
     }
     lastFlip = now;

@@ -32,7 +32,10 @@ double flipTime(double deadline, double period, double now);
 // wait at 59.79 a second", "frames unpaced".
 std::string describePacing(PaceMode mode, double rate);
 
-// Paces the flips of one display, measuring again whenever the display changes. Times are
+// Paces the flips of one display, measuring again whenever the display changes. Once paced by
+// vsync it keeps watching: flips that come clearly faster than the period mean nothing holds them
+// (the measurement took slow drawing for vsync, or the driver stopped syncing), and the loop
+// waits from then on. Times are
 // seconds on one monotonic clock; the caller waits and flips.
 class FramePacer {
   public:

@@ -142,6 +142,29 @@ TEST(FramePacer, LeavesTheWaitToAVsyncDisplay) {
     EXPECT_DOUBLE_EQ(run.pacer.flipAt(run.now), run.now) << "no wait of its own";
 }
 
+TEST(FramePacer, LeavesVsyncForTheWaitOnceTheFlipsComeFaster) {
+    Pacing run(-1);
+    run.pacer.displayChanged(60.0);
+    // Drawing as slow as the period while measured (a busy machine) looks like vsync ...
+    run.frames(20, k60, 0.0);
+    // ... until the flips come faster with nothing holding them.
+    run.frames(60, 0.002, 0.0);
+    EXPECT_EQ(run.pacer.mode(), PaceMode::Wait);
+    EXPECT_EQ(run.lines,
+              (std::vector<std::string>{"frames paced by vsync at 60 a second",
+                                        "frames paced by the loop's wait at 60 a second"}));
+    EXPECT_NEAR(run.flips[79] - run.flips[69], 10 * k60, 1e-9) << "paced from then on";
+}
+
+TEST(FramePacer, StaysWithVsyncThroughAMissedRefresh) {
+    Pacing run(-1);
+    run.pacer.displayChanged(60.0);
+    run.frames(20, 0.002, k60 - 0.002);
+    run.frames(1, 0.002, 2 * k60 - 0.002);  // one refresh missed
+    run.frames(40, 0.002, k60 - 0.002);
+    EXPECT_EQ(run.lines, std::vector<std::string>{"frames paced by vsync at 60 a second"});
+}
+
 TEST(FramePacer, UnpacedAtZeroFromTheStart) {
     Pacing run(0);
     run.pacer.displayChanged(60.0);
