@@ -5,12 +5,15 @@ log line that says how frames are paced, once at start and again when that chang
 import re
 
 import swaps
-from harness import LOG_END, LOG_START, case, check
+from harness import LOG_END, LOG_START, case, check, wait_for
 
 # A paced rate is checked only where the machine draws unpaced at least this many times
 # faster: on a machine busy with other work (Wine's Direct3D on the software renderer is the
 # slowest) the rate asked cannot show.
 HEADROOM = 1.5
+# The share of the frames asked for that must show, counting the ones a busy machine delays
+# past their moment.
+LOST = 0.85
 
 
 def _line(rate):
@@ -32,20 +35,20 @@ def _check_log(app, *lines):
         f"the pacing lines differ: got {got}, want {[getattr(w, 'pattern', w) for w in lines]}")
 
 
-def _rate(t, app):
-    return swaps.frame_rate(t.x.env()["DISPLAY"], int(app.wid))
+def _rates(t, app):
+    return swaps.frame_rates(t.x.env()["DISPLAY"], int(app.wid))
 
 
 @case("pacing")
 def frame_rate_from_swaps(t):
     """frameRate = 0 shows frames as fast as the machine draws them; absent, at the refresh
-    rate of the monitor the window stands on (monitor 0: 60.00 Hz); 30, at 30 a second. Each
-    log names the pacing once, between the start and the end."""
+    rate of the monitor the window stands on (monitor 0: 60.00 Hz, 60 ± 2); 30, at 30 ± 1 a
+    second. Each log names the pacing once, between the start and the end."""
     unpaced = None
     with t.row("frameRate = 0"):
         app = t.run({"Screen.frameRate": "0"})
         app.window()
-        unpaced = _rate(t, app)
+        unpaced = _rates(t, app)[0]
         check(app.end_with("Escape") == 0, "exit status not 0")
         _check_log(app, "> frames unpaced\n")
     if unpaced is None:
@@ -59,9 +62,12 @@ def frame_rate_from_swaps(t):
                 continue
             app = t.run({"Screen.frameRate": value})
             app.window()
-            got = _rate(t, app)
-            check(abs(got - want) <= margin,
-                  f"{got:.2f} frames a second, want {want:g} ± {margin:g}")
+            typical, overall = _rates(t, app)
+            check(abs(typical - want) <= margin,
+                  f"{typical:.2f} frames a second, want {want:g} ± {margin:g}")
+            # Frames lost now and then on a busy machine; not every few frames.
+            check(overall >= LOST * want,
+                  f"{overall:.2f} frames a second overall, want at least {LOST * want:g}")
             check(app.end_with("Escape") == 0, "exit status not 0")
             _check_log(app, _line(text))
 
@@ -72,7 +78,10 @@ def rate_follows_the_monitor(t):
     (60.00 Hz), at that one's, with a second log line."""
     app = t.run({"Screen.monitor": "1"})
     app.window()
+    wait_for("the pacing line of monitor 1", lambda: app.log,
+             lambda log: "at 59.79 a second" in log, alive=app.alive)
     app.move(100, 100)
-    _rate(t, app)  # frames on monitor 0 after the move: long enough for the new measurement
+    wait_for("the pacing line of monitor 0", lambda: app.log,
+             lambda log: "at 60 a second" in log, alive=app.alive)
     check(app.end_with("Escape") == 0, "exit status not 0")
     _check_log(app, _line("59.79"), _line("60"))

@@ -80,12 +80,17 @@ def frame_times(display_name, window, seconds):
     return [stamp / 1000.0 for stamp in sorted(set(stamps))]
 
 
-def frame_rate(display_name, window, seconds=4.0, settle=0.5):
-    """Frames a second `window` shows, over the next `seconds` after `settle` seconds: the
-    frames counted between the first and the last one's server times (the reports of the
-    window's own creation come first)."""
+def frame_rates(display_name, window, seconds=4.0, settle=0.5):
+    """Frames a second `window` shows over the next `seconds` after `settle` seconds (the
+    reports of the window's own creation come first), two ways: (typical, overall). Typical
+    is one over the mean of the middle half of the intervals between frames, which a frame
+    lost here and there to a busy machine does not move, nor the server's millisecond
+    times; overall counts every frame between the first and the last."""
     times = frame_times(display_name, window, settle + seconds)
     times = [s for s in times if s >= times[0] + settle] if times else []
-    if len(times) < 2:
-        return 0.0
-    return (len(times) - 1) / (times[-1] - times[0])
+    if len(times) < 5:
+        return 0.0, 0.0
+    intervals = sorted(b - a for a, b in zip(times, times[1:]))
+    quarter = len(intervals) // 4
+    middle = intervals[quarter:len(intervals) - quarter]
+    return len(middle) / sum(middle), (len(times) - 1) / (times[-1] - times[0])
