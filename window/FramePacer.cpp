@@ -58,6 +58,7 @@ void FramePacer::displayChanged(double monitorHz) {
     if (rate_ <= 0.0) {
         current = PaceMode::Unpaced;
         measuring = false;
+        decided = true;
         return;
     }
     period = 1.0 / rate_;
@@ -83,6 +84,7 @@ void FramePacer::flipped(double now) {
         ++flips;
         if (static_cast<int>(intervals.size()) == kMeasured) {
             measuring = false;
+            decided = true;
             current = choosePacing(intervals, period);
             deadline = now + period;
             intervals.clear();
@@ -94,6 +96,7 @@ void FramePacer::flipped(double now) {
         if (static_cast<int>(intervals.size()) == kMeasured) {
             if (median(intervals) < (1.0 - kVsyncTolerance) * period) {
                 current = PaceMode::Wait;
+                decided = true;
                 deadline = now + period;
             }
             intervals.clear();
@@ -103,9 +106,10 @@ void FramePacer::flipped(double now) {
 }
 
 std::string FramePacer::news() {
-    if (measuring) {
+    if (measuring || !decided) {
         return {};
     }
+    decided = false;
     std::string line = describePacing(current, rate_);
     if (line == logged) {
         return {};

@@ -65,7 +65,8 @@ class FramePacer {
     double period = 0.0;
     PaceMode current = PaceMode::Unpaced;
     bool measuring = false;
-    int flips = 0;  // since the measurement began
+    bool decided = false;  // since news() last looked
+    int flips = 0;         // since the measurement began
     double lastFlip = 0.0;
     double deadline = 0.0;
     std::vector<double> intervals;
