@@ -70,7 +70,7 @@ bool sameMonitors(const std::vector<DesktopMonitor>& a, const std::vector<Deskto
 
 double modeRefreshHz(unsigned long dotClock, unsigned hTotal, unsigned vTotal, bool interlaced,
                      bool doubleScan) {
-    double lines = static_cast<double>(vTotal);
+    auto lines = static_cast<double>(vTotal);
     if (interlaced) {
         lines /= 2.0;
     }

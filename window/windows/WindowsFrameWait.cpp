@@ -62,7 +62,11 @@ class WindowsFrameWait final : public FrameWait {
     void until(double deadline) override {
         // Most of the time in one sleep; then, with the high-resolution timer, sleeps of half
         // what is left; the last stretch yielded to other threads.
-        for (double left = deadline - now(); left > 0.0; left = deadline - now()) {
+        while (true) {
+            const double left = deadline - now();
+            if (left <= 0.0) {
+                return;
+            }
             if (left > fineShare) {
                 sleepFor(left - fineShare);
             } else if (highResolution && left > kYieldBelow) {

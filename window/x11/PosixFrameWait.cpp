@@ -1,8 +1,8 @@
 #include <sched.h>
-#include <time.h>
 
 #include <cerrno>
 #include <cmath>
+#include <ctime>
 
 #include "window/FrameWait.h"
 
@@ -44,7 +44,11 @@ class PosixFrameWait final : public FrameWait {
             sleepUntil(deadline - kFineShare);
         }
         // Each sleep aims at half of what is left, so a late wake-up never passes the deadline.
-        for (double left = deadline - now(); left > 0.0; left = deadline - now()) {
+        while (true) {
+            const double left = deadline - now();
+            if (left <= 0.0) {
+                return;
+            }
             if (left > kYieldBelow) {
                 sleepUntil(deadline - left / 2.0);
             } else {
