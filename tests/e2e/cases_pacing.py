@@ -23,12 +23,18 @@ def _line(rate):
 
 
 def _check_log(app, *lines):
-    """The whole log: the lifecycle's lines with the pacing lines between start and end."""
+    """The whole log: the lifecycle's lines with the pacing lines between start and end. A
+    measurement that took drawing slowed by a busy machine for vsync is corrected once the
+    flips come faster: that line, right before the wait's at the same rate, is the one extra
+    allowed."""
     log = app.log
     check(log.startswith(LOG_START) and log.endswith(LOG_END),
           f"the lifecycle log differs: {log!r}")
     middle = log[len(LOG_START):len(log) - len(LOG_END)]
     got = middle.splitlines(keepends=True)
+    got = [line for i, line in enumerate(got)
+           if not (i + 1 < len(got) and line.startswith("> frames paced by vsync at ")
+                   and got[i + 1] == line.replace("by vsync", "by the loop's wait"))]
     check(len(got) == len(lines) and all(
         (want.fullmatch(g) if isinstance(want, re.Pattern) else want == g)
         for want, g in zip(lines, got)),
