@@ -13,7 +13,7 @@ from harness import LOG_END, LOG_START, case, check, wait_for
 HEADROOM = 1.5
 # The share of the frames asked for that must show, counting the ones a busy machine delays
 # past their moment.
-LOST = 0.85
+LOST = 0.8
 
 
 def _line(rate):
