@@ -62,8 +62,8 @@ int Game::init() {
     }
 
     overlay = std::make_unique<Overlay>();  // done() releases it while the display exists
-    window =
-        std::make_unique<Window>(s.title, s.screenW, s.screenH, s.zoom, s.fullscreen, s.monitor);
+    window = std::make_unique<Window>(s.title, s.screenW, s.screenH, s.zoom, s.fullscreen,
+                                      s.monitor, s.frameRate);
     if (!window->ready()) {
         return 1;  // the window has logged which step failed
     }

@@ -29,6 +29,31 @@ int parseInt(const char* text) {
     return static_cast<int>(negative ? -value : value);
 }
 
+bool parseFrameRate(const char* text, int& rate) {
+    const char* p = text;
+    while (std::isspace(static_cast<unsigned char>(*p))) {
+        ++p;
+    }
+    int value = 0;
+    int digits = 0;
+    while (std::isdigit(static_cast<unsigned char>(*p))) {
+        value = value * 10 + (*p - '0');
+        if (value > kMaxFrameRate) {
+            return false;
+        }
+        ++digits;
+        ++p;
+    }
+    while (std::isspace(static_cast<unsigned char>(*p))) {
+        ++p;
+    }
+    if (digits == 0 || *p != '\0') {
+        return false;
+    }
+    rate = value;
+    return true;
+}
+
 int maxFontSize(int screenW, int screenH) { return std::min({screenW, screenH, kMaxFontSize}); }
 
 namespace {
@@ -93,6 +118,22 @@ class Reader {
                  std::to_string(size) + "\n";
     }
 
+    // An optional key: absent keeps the monitor's rate.
+    int frameRate() {
+        if (!error_.empty()) {
+            return kMonitorFrameRate;
+        }
+        const char* value = lookup_("Screen", "frameRate");
+        int rate = kMonitorFrameRate;
+        if (value && !parseFrameRate(value, rate)) {
+            error_ = file_ + ": " + keyName("Screen", "frameRate") +
+                     " must be a whole number from 0 (unpaced) to " +
+                     std::to_string(kMaxFrameRate) + ", or absent for the monitor's rate, got '" +
+                     value + "'\n";
+        }
+        return rate;
+    }
+
   private:
     const char* find(const char* section, const char* key) {
         if (!error_.empty()) {
@@ -123,6 +164,7 @@ SettingsResult readSettings(const ConfigLookup& lookup, const char* fileName) {
     s.screenH = in.integer("Screen", "screenH");
     s.mainFont = in.text("Style", "mainFont");
     s.sizeFont = in.integer("Style", "sizeFont");
+    s.frameRate = in.frameRate();
 
     in.requireAtLeast("Screen", "screenW", s.screenW, 1);
     in.requireAtLeast("Screen", "screenH", s.screenH, 1);

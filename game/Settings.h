@@ -5,7 +5,12 @@
 
 namespace tolvar {
 
-// The eight start-up values of config.ini, converted and checked.
+// What [Screen] frameRate holds when the key is absent: the refresh rate of the monitor the
+// window stands on. 0 is unpaced; 1 to kMaxFrameRate frames a second at most.
+constexpr int kMonitorFrameRate = -1;
+constexpr int kMaxFrameRate = 1000;
+
+// The start-up values of config.ini, converted and checked: eight required, frameRate optional.
 struct Settings {
     std::string title;
     int monitor = 0;
@@ -15,6 +20,7 @@ struct Settings {
     int screenH = 1;
     std::string mainFont;
     int sizeFont = 0;
+    int frameRate = kMonitorFrameRate;
 };
 
 // The C library's atoi rules (leading white space, optional sign, digits up to
@@ -40,7 +46,12 @@ struct SettingsResult {
     bool ok() const { return error.empty(); }
 };
 
-// Reads and checks all eight values. fileName only labels the error message.
+// A frameRate value: a whole number from 0 to kMaxFrameRate, blanks around it allowed; nothing
+// else (no sign, no trailing text: unlike the other integers, a typo here would silently
+// change how the game runs). False when it is not one.
+bool parseFrameRate(const char* text, int& rate);
+
+// Reads and checks all the values. fileName only labels the error message.
 SettingsResult readSettings(const ConfigLookup& lookup, const char* fileName);
 
 }  // namespace tolvar

@@ -63,8 +63,22 @@ std::vector<MonitorRect> rectsOf(const std::vector<DesktopMonitor>& monitors) {
 bool sameMonitors(const std::vector<DesktopMonitor>& a, const std::vector<DesktopMonitor>& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                       [](const DesktopMonitor& m, const DesktopMonitor& n) {
-                          return m.id == n.id && sameRect(m.rect, n.rect);
+                          return m.id == n.id && sameRect(m.rect, n.rect) &&
+                                 m.refreshHz == n.refreshHz;
                       });
+}
+
+double modeRefreshHz(unsigned long dotClock, unsigned hTotal, unsigned vTotal, bool interlaced,
+                     bool doubleScan) {
+    auto lines = static_cast<double>(vTotal);
+    if (interlaced) {
+        lines /= 2.0;
+    }
+    if (doubleScan) {
+        lines *= 2.0;
+    }
+    const double perFrame = static_cast<double>(hTotal) * lines;
+    return perFrame > 0.0 ? static_cast<double>(dotClock) / perFrame : 0.0;
 }
 
 int displayAdapter(std::uint32_t libraryVersion, int monitor) {

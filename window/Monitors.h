@@ -13,6 +13,7 @@ namespace tolvar {
 struct DesktopMonitor {
     unsigned long id = 0;
     MonitorRect rect{};
+    double refreshHz = 0.0;  // 0 where the system gives no rate
 };
 
 // Ids in the order that numbers the monitors, seeded from the library's adapters: at start the
@@ -36,9 +37,15 @@ std::vector<MonitorRect> rectsOf(const std::vector<DesktopMonitor>& monitors);
 bool sameRect(const MonitorRect& a, const MonitorRect& b);
 
 // Whether two readings of the desktop list the same monitors: the same ids with the same
-// rectangles in the same order. Anything else lays the screen out again, so a reading that
-// only repeats the last one must not count as a change.
+// rectangles and refresh rates in the same order. Anything else lays the screen out again, so a
+// reading that only repeats the last one must not count as a change.
 bool sameMonitors(const std::vector<DesktopMonitor>& a, const std::vector<DesktopMonitor>& b);
+
+// A display mode's refresh rate in Hz from its timings (X11's RandR gives no other): an
+// interlaced mode shows two fields per frame, a double-scanned one each line twice. 0 where the
+// timings are missing.
+double modeRefreshHz(unsigned long dotClock, unsigned hTotal, unsigned vTotal, bool interlaced,
+                     bool doubleScan);
 
 // Allegro's version word, as al_get_allegro_version() gives it.
 constexpr std::uint32_t allegroVersion(unsigned major, unsigned minor, unsigned revision,

@@ -11,6 +11,8 @@
 
 #include "window/BufferBlit.h"
 #include "window/Desktop.h"
+#include "window/FramePacer.h"
+#include "window/FrameWait.h"
 #include "window/KeyLatches.h"
 #include "window/Monitors.h"
 #include "window/Placement.h"
@@ -36,6 +38,15 @@ std::vector<MonitorRect> libraryMonitors() {
     return monitors;
 }
 
+std::vector<double> ratesOf(const std::vector<DesktopMonitor>& monitors) {
+    std::vector<double> rates;
+    rates.reserve(monitors.size());
+    for (const DesktopMonitor& m : monitors) {
+        rates.push_back(m.refreshHz);
+    }
+    return rates;
+}
+
 // Keeps the press or release of a key the bindings read.
 void queueKey(KeyLatches& keys, int keycode, bool down) {
     if (keycode == ALLEGRO_KEY_ALT) {
@@ -52,7 +63,7 @@ void queueKey(KeyLatches& keys, int keycode, bool down) {
 }  // namespace
 
 Window::Window(std::string title_, int screenW_, int screenH_, int zoom_, bool fullscreen_,
-               int monitor_)
+               int monitor_, int frameRate_)
     : title(std::move(title_)),
       screenW(screenW_),
       screenH(screenH_),
@@ -61,7 +72,10 @@ Window::Window(std::string title_, int screenW_, int screenH_, int zoom_, bool f
       keys(std::make_unique<KeyLatches>()),
       desktop(makeDesktop()),
       placement(std::make_unique<Placement>(screenW_, screenH_, zoom_,
-                                            desktop->keepsGrownWindowsOnMonitor())) {
+                                            desktop->keepsGrownWindowsOnMonitor())),
+      frameRate(frameRate_),
+      pacer(std::make_unique<FramePacer>(frameRate_)),
+      frameWait(makeFrameWait()) {
     log("+ Window ! \n");
     // A constructor reaches only its own class's init; say so rather than look virtual.
     Window::init();
@@ -111,7 +125,10 @@ int Window::init() {
     std::vector<MonitorRect> monitors = atStart;  // no RandR 1.5: the library's list is the best
     if (desktop->open()) {
         monitorOrder = adapterOrder(atStart, desktop->monitors());
-        monitors = rectsOf(numberedMonitors(monitorOrder, desktop->monitors()));
+        const std::vector<DesktopMonitor> numbered =
+            numberedMonitors(monitorOrder, desktop->monitors());
+        monitors = rectsOf(numbered);
+        monitorRates = ratesOf(numbered);
     }
 
     const int createdOn = displayAdapter(al_get_allegro_version(), monitor);
@@ -139,6 +156,9 @@ int Window::init() {
         logTooLarge(displayW, displayH, kMaxWindowSide);
         return -1;
     }
+    // Direct3D presents at once unless asked (1); OpenGL sets the swap interval either way (1
+    // or, unpaced, 2 for none). A suggestion only: whether the driver keeps to it is measured.
+    al_set_new_display_option(ALLEGRO_VSYNC, frameRate == 0 ? 2 : 1, ALLEGRO_SUGGEST);
     display = al_create_display(displayW, displayH);
     if (!display) {
         log("failed to create display!\n");
@@ -196,7 +216,10 @@ void Window::pollEvents() {
     std::vector<MonitorRect> monitors;
     if (changed.monitors) {
         rememberMonitors(monitorOrder, desktop->monitors());
-        monitors = rectsOf(numberedMonitors(monitorOrder, desktop->monitors()));
+        const std::vector<DesktopMonitor> numbered =
+            numberedMonitors(monitorOrder, desktop->monitors());
+        monitors = rectsOf(numbered);
+        monitorRates = ratesOf(numbered);
     }
     int x = 0;
     int y = 0;
@@ -234,6 +257,7 @@ void Window::readDisplayEvents() {
             // until told.
             al_acknowledge_resize(display);
             placement->displayResized();
+            displayChanged = true;
         }
     }
 }
@@ -258,6 +282,9 @@ int Window::getMonitor() const { return placement->monitor(); }
 bool Window::isFullscreen() const { return placement->fullscreen(); }
 
 void Window::carryOut(const std::vector<PlaceStep>& steps) {
+    if (!steps.empty()) {
+        displayChanged = true;
+    }
     for (const PlaceStep& step : steps) {
         switch (step.kind) {
             case PlaceStep::Kind::Fullscreen:
@@ -393,7 +420,31 @@ void Window::present() {
         al_draw_scaled_bitmap(buffer, 0.0f, 0.0f, w, h, x, y, scaledW, scaledH, 0);
     }
     al_set_blender(op, src, dst);
+
+    followRefresh();
+    frameWait->until(pacer->flipAt(frameWait->now()));
     al_flip_display();
+    pacer->flipped(frameWait->now());
+    const std::string news = pacer->news();
+    if (!news.empty()) {
+        log(news + "\n");
+    }
+}
+
+void Window::followRefresh() {
+    const int current = currentMonitor();
+    double hz = current >= 0 && static_cast<std::size_t>(current) < monitorRates.size()
+                    ? monitorRates[static_cast<std::size_t>(current)]
+                    : 0.0;
+    if (hz <= 0.0) {
+        hz = al_get_display_refresh_rate(display);  // a full-screen mode's, where set
+    }
+    if (displayChanged || current != pacedMonitor || hz != pacedHz) {
+        pacer->displayChanged(hz);
+        displayChanged = false;
+        pacedMonitor = current;
+        pacedHz = hz;
+    }
 }
 
 }  // namespace tolvar

@@ -54,7 +54,6 @@ int Drift::init() {
         return 1;
     }
     speed = pixelsPerSecond;
-    lastTime = al_get_time();
     return 0;
 }
 
@@ -63,14 +62,12 @@ int Drift::update() {
     readKeyboard();
     shellInput();
 
-    // Moved by the time since the last pass, not by the pass: the same speed at any frame rate.
-    const double now = al_get_time();
+    // Moved by the time the last pass took, not by the pass: the same speed at any frame rate.
     const double loop = window->getScreenW() + kSpriteSize;  // in on the left as it leaves
-    travel = std::fmod(travel + speed * (now - lastTime), loop);
+    travel = std::fmod(travel + speed * passSeconds(), loop);
     if (travel < 0.0) {
         travel += loop;
     }
-    lastTime = now;
     return 0;
 }
 

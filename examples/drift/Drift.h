@@ -11,7 +11,6 @@ class Drift : public tolvar::Game {
     int draw() override;
 
   private:
-    double speed = 0.0;     // logical pixels per second, [Drift] speed in config.ini
-    double travel = 0.0;    // how far the sprite has gone along its loop, logical pixels
-    double lastTime = 0.0;  // when update last moved it, seconds
+    double speed = 0.0;   // logical pixels per second, [Drift] speed in config.ini
+    double travel = 0.0;  // how far the sprite has gone along its loop, logical pixels
 };

@@ -6,6 +6,7 @@ import cases_fullscreen  # noqa: F401
 import cases_keys  # noqa: F401
 import cases_overlay  # noqa: F401
 import cases_monitors  # noqa: F401
+import cases_pacing  # noqa: F401
 import cases_tiling  # noqa: F401
 import cases_soak  # noqa: F401
 import cases_example  # noqa: F401

@@ -24,10 +24,10 @@ class Drift(App):
     first_frame = BACKGROUND
 
 
-def _start(t, W, H, zoom=2, monitor=0, fullscreen=False, speed=0):
+def _start(t, W, H, zoom=2, monitor=0, fullscreen=False, speed=0, frame_rate=None):
     settings = {"Screen.screenW": str(W), "Screen.screenH": str(H), "Screen.zoom": str(zoom),
                 "Screen.monitor": str(monitor), "Screen.fullscreen": "1" if fullscreen else "0",
-                "Drift.speed": str(speed)}
+                "Drift.speed": str(speed), "Screen.frameRate": frame_rate}
     app = Drift(t, settings, font="bitmap").start()
     app.window()
     return app
@@ -120,6 +120,25 @@ def scene_at_any_frame_rate(t):
     _check_speed(app, f"full-screen at scale {scale}", full, scale, W, H, speed)
     check(app.quit() == 0, f"exit status {app.rc}")
     check_log(app, LOG_START + LOG_END)
+
+
+@case("example")
+def same_distance_at_any_frame_rate(t):
+    """Moved by the game's clock, the sprite covers the same distance in the same time at
+    frameRate 30, 60 and 0 (unpaced): within a few logical pixels of speed times the time
+    over 2.5 s."""
+    W, H, speed, seconds, slack = 256, 144, 48, 2.5, 4.0
+    _point_to(t, *AWAY)
+    for value in ["30", "60", "0"]:
+        with t.row(f"frameRate = {value}"):
+            app = _start(t, W, H, zoom=2, speed=speed, frame_rate=value)
+            geo = app.wait_windowed(2 * W, 2 * H)
+            _wait_image(app, geo)
+            got = _measure_speed(app, geo, 2, W, H, seconds=seconds)
+            off = abs(got - speed) * seconds
+            check(off <= slack, f"{got * seconds:.1f} logical pixels in {seconds:g} s, want "
+                  f"{speed * seconds:g} ± {slack:g}")
+            check(app.quit() == 0, f"exit status {app.rc}")
 
 
 @case("example")

@@ -160,11 +160,19 @@ class App:
         return self
 
     @property
-    def output(self):
+    def log(self):
+        """Standard output as written."""
         with open(self.stdout_path, "rb") as f:
             text = f.read().decode(errors="replace")
         # A Windows program's standard output is in text mode: its lines end in CR LF.
         return self.t.wine.text(text) if self.t.wine else text
+
+    @property
+    def output(self):
+        """Standard output without the lines that say how frames are paced: they come once the
+        first frames are measured, wherever that falls among the others (the `pacing` group
+        checks them)."""
+        return PACING_LINE.sub("", self.log)
 
     @property
     def errors(self):
@@ -574,6 +582,9 @@ def case(group):
 
 # -- log -------------------------------------------------------------------
 
+# How frames are paced, logged once they are measured and again whenever that changes.
+PACING_LINE = re.compile(r"^> frames (?:paced by (?:vsync|the loop's wait) at [0-9.]+ a second"
+                         r"|unpaced)\n", re.M)
 LOG_START = "> + TolvarGame ! \n> + Game ! \n> + Window ! \n"
 LOG_END = "> - Game ! \n> - Window ! \n> - TolvarGame ! \n"
 LOG_ERROR = "> > Error in Update TolvarGame ! \n> > Error in Loop TolvarGame ! \n"

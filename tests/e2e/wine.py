@@ -33,6 +33,8 @@ CASES_NOT_UNDER_WINE = {
                         "X11 path this case is about",
     "config_unreadable": "Wine refuses to run as a user other than its prefix's owner, and "
                          "a Windows program reads any file root may read",
+    "rate_follows_the_monitor": "Wine gives a monitor's refresh rate in whole hertz: both of the "
+                                "suite's monitors read 60 Hz, so a move changes nothing",
 }
 
 # Rows (case, row label) that cannot run under Wine, and why.

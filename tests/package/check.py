@@ -37,8 +37,8 @@ sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "e2e"))
 
-from harness import (LOG_END, LOG_START, App, Context, Failure, Rect, check_log,  # noqa: E402
-                     wait_for)
+from harness import (LOG_END, LOG_START, PACING_LINE, App, Context, Failure, Rect,  # noqa: E402
+                     check_log, wait_for)
 from xserver import XError, XServer, spawn, stop_process  # noqa: E402
 
 class Failed(Exception):
@@ -210,7 +210,8 @@ def run_installed_program(x, prefix):
         check(proc.poll() == 0, f"bin/tolvar ended with {proc.poll()} after Escape")
         with open(log_path) as f:
             log = f.read()
-        check(log == LOG_START + LOG_END, f"bin/tolvar logged {log!r}")
+        # The pacing line comes once the first frames are measured (cases_pacing checks it).
+        check(PACING_LINE.sub("", log) == LOG_START + LOG_END, f"bin/tolvar logged {log!r}")
     finally:
         stop_process(proc)
         shutil.rmtree(os.path.dirname(log_path), ignore_errors=True)

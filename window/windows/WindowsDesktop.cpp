@@ -9,9 +9,27 @@ namespace tolvar {
 
 namespace {
 
-struct Found {
-    std::vector<std::pair<std::wstring, MonitorRect>> monitors;
+struct FoundMonitor {
+    std::wstring deviceName;
+    MonitorRect rect;
+    double refreshHz;
 };
+
+struct Found {
+    std::vector<FoundMonitor> monitors;
+};
+
+// The monitor's current refresh rate; 0 where the system gives none (0 or 1 stand for the
+// hardware's default).
+double refreshHzOf(const wchar_t* deviceName) {
+    DEVMODEW mode{};
+    mode.dmSize = sizeof(mode);
+    if (!EnumDisplaySettingsW(deviceName, ENUM_CURRENT_SETTINGS, &mode) ||
+        mode.dmDisplayFrequency <= 1) {
+        return 0.0;
+    }
+    return static_cast<double>(mode.dmDisplayFrequency);
+}
 
 BOOL CALLBACK addMonitor(HMONITOR handle, HDC /*dc*/, LPRECT /*area*/, LPARAM data) {
     // The pointer handed to EnumDisplayMonitors comes back as its integer LPARAM.
@@ -24,7 +42,7 @@ BOOL CALLBACK addMonitor(HMONITOR handle, HDC /*dc*/, LPRECT /*area*/, LPARAM da
         rect.y1 = info.rcMonitor.top;
         rect.x2 = info.rcMonitor.right;
         rect.y2 = info.rcMonitor.bottom;
-        found->monitors.emplace_back(info.szDevice, rect);
+        found->monitors.push_back({info.szDevice, rect, refreshHzOf(info.szDevice)});
     }
     return TRUE;
 }
@@ -55,10 +73,11 @@ bool WindowsDesktop::readMonitors(unsigned long long now) {
     Found found;
     EnumDisplayMonitors(nullptr, nullptr, addMonitor, reinterpret_cast<LPARAM>(&found));
     std::vector<DesktopMonitor> read;
-    for (const auto& [name, rect] : found.monitors) {
+    for (const FoundMonitor& m : found.monitors) {
         DesktopMonitor monitor;
-        monitor.id = idOf(name);
-        monitor.rect = rect;
+        monitor.id = idOf(m.deviceName);
+        monitor.rect = m.rect;
+        monitor.refreshHz = m.refreshHz;
         read.push_back(monitor);
     }
     if (sameMonitors(read, current)) {

@@ -53,12 +53,49 @@ bool X11Desktop::open() {
     return true;
 }
 
+namespace {
+
+// The refresh rate of the mode an output shows, 0 where it shows none.
+double refreshHz(Display* display, XRRScreenResources* resources, RROutput output) {
+    XRROutputInfo* outputInfo = nullptr;
+    XRRCrtcInfo* crtcInfo = nullptr;
+    // The output or its CRTC may be going away as the notice is read.
+    trapXErrors(display, [&] {
+        outputInfo = XRRGetOutputInfo(display, resources, output);
+        if (outputInfo && outputInfo->crtc != 0) {
+            crtcInfo = XRRGetCrtcInfo(display, resources, outputInfo->crtc);
+        }
+    });
+    double hz = 0.0;
+    for (int i = 0; crtcInfo && i < resources->nmode; ++i) {
+        const XRRModeInfo& mode = resources->modes[i];
+        if (mode.id == crtcInfo->mode) {
+            hz = modeRefreshHz(mode.dotClock, mode.hTotal, mode.vTotal,
+                               (mode.modeFlags & RR_Interlace) != 0,
+                               (mode.modeFlags & RR_DoubleScan) != 0);
+        }
+    }
+    if (crtcInfo) {
+        XRRFreeCrtcInfo(crtcInfo);
+    }
+    if (outputInfo) {
+        XRRFreeOutputInfo(outputInfo);
+    }
+    return hz;
+}
+
+}  // namespace
+
 void X11Desktop::readMonitors() {
     Display* display = connection->display;
     int n = 0;
     XRRMonitorInfo* found = nullptr;
+    XRRScreenResources* resources = nullptr;
     // Read on a change notice only; the outputs may be changing again meanwhile.
-    trapXErrors(display, [&] { found = XRRGetMonitors(display, root, True, &n); });
+    trapXErrors(display, [&] {
+        found = XRRGetMonitors(display, root, True, &n);
+        resources = XRRGetScreenResourcesCurrent(display, root);
+    });
     current.clear();
     for (int i = 0; i < n; ++i) {
         const XRRMonitorInfo& m = found[i];
@@ -68,7 +105,13 @@ void X11Desktop::readMonitors() {
         monitor.rect.y1 = m.y;
         monitor.rect.x2 = m.x + m.width;
         monitor.rect.y2 = m.y + m.height;
+        if (resources && m.noutput > 0) {
+            monitor.refreshHz = refreshHz(display, resources, m.outputs[0]);
+        }
         current.push_back(monitor);
+    }
+    if (resources) {
+        XRRFreeScreenResources(resources);
     }
     if (found) {
         XRRFreeMonitors(found);

@@ -7,9 +7,13 @@ namespace tolvar {
 // A game that builds everything itself (library set-up, display, input) derives from
 // TolvarGame directly; one that keeps the shell's configuration, window and font derives
 // from Game. What a derived game may rely on:
-// - run() calls update, then draw, pass after pass, with no rest and no timer between them:
-//   a game that moves things measures the time itself (al_get_time) instead of counting
-//   passes. It stops after the pass in which quit became true, or at once, returning
+// - run() calls update, then draw, pass after pass. It does not rest between them itself:
+//   Game's window paces the frames as it presents them (config.ini's [Screen] frameRate), so a
+//   pass takes as long as a frame. A game that moves things moves them by passSeconds(), never
+//   by the pass, and so runs alike at any frame rate.
+// - Each pass starts by reading a monotonic clock (no library call): passSeconds() and
+//   runSeconds() hold the same values from the start of update to the end of draw.
+// - run() stops after the pass in which quit became true, or at once, returning
 //   non-zero, when update returns non-zero (draw is not called for that pass) or draw does.
 //   A draw that fails ends the run through the same error path as update (main skips done):
 //   the shell's own draw never fails, so its loop is unchanged, and a game's failure to draw
@@ -36,9 +40,27 @@ class TolvarGame {
     // Runs update then draw until quit is set after a pass; non-zero when either failed.
     int run();
 
+    // The most passSeconds() gives, however long the last pass took.
+    static constexpr double kMaxPassSeconds = 0.25;
+
   protected:
+    // Seconds the last pass took, from the start of the pass before to the start of this one:
+    // 0 in the first pass, and at most kMaxPassSeconds, so that a stall (a window dragged, a
+    // breakpoint, a slow start) does not throw the game forward by the time it lasted.
+    double passSeconds() const { return lastPass; }
+    // Seconds from the start of run() to the start of this pass, unclamped.
+    double runSeconds() const { return sinceRun; }
+
     // Set it to end the loop after the current pass.
     bool quit = false;
+
+  private:
+    double lastPass = 0.0;
+    double sinceRun = 0.0;
 };
+
+// The seconds a pass that took `measured` seconds counts for: between 0 and
+// TolvarGame::kMaxPassSeconds.
+double clampedPassSeconds(double measured);
 
 }  // namespace tolvar

@@ -11,6 +11,8 @@
 namespace tolvar {
 
 class Desktop;
+class FramePacer;
+class FrameWait;
 class Placement;
 struct KeyLatches;
 struct PlaceStep;
@@ -23,7 +25,13 @@ using KeyboardState = ALLEGRO_KEYBOARD_STATE;
 class Window {
   public:
     // Initialises the library and creates display and buffer; check ready() afterwards.
-    Window(std::string title, int screenW, int screenH, int zoom, bool fullscreen, int monitor);
+    // frameRate paces present(): negative for the refresh rate of the monitor the window
+    // stands on (60 where the system gives none), 0 unpaced, else at most that many frames a
+    // second. Paced, the display asks the driver for vsync; whether the driver keeps to it is
+    // measured on the first frames after every display change, and where it does not,
+    // present() waits for each frame's moment itself. The log says which, and at what rate.
+    Window(std::string title, int screenW, int screenH, int zoom, bool fullscreen, int monitor,
+           int frameRate = -1);
     virtual ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
@@ -55,6 +63,8 @@ class Window {
     void handleKeys(KeyboardState state);
     void toggleFullscreen();
     void setZoom(int k);
+    // Shows the buffer: draws it enlarged into the back buffer and flips, at the frame's moment
+    // when frames are paced by the wait.
     void present();
 
     // The logical pixel shown at a point of the display's client area (display pixels, (0, 0)
@@ -85,6 +95,9 @@ class Window {
     void freshCorner();
     // Carries out what the placement decided, in order.
     void carryOut(const std::vector<PlaceStep>& steps);
+    // Tells the pacer the refresh rate of the monitor the window stands on when it, the
+    // monitor or the display's mode or size changed since the last frame.
+    void followRefresh();
 
     std::string title;
     int screenW;
@@ -106,6 +119,14 @@ class Window {
     bool initialised = false;
     // False until the first frame is presented: that one is copied the cheapest way to start.
     bool presented = false;
+    // Frame pacing: the decision, the platform's clock and wait, and what they last followed.
+    int frameRate;
+    std::unique_ptr<FramePacer> pacer;
+    std::unique_ptr<FrameWait> frameWait;
+    std::vector<double> monitorRates;  // refresh rates in Hz by monitor number, 0 unknown
+    bool displayChanged = true;
+    int pacedMonitor = -1;
+    double pacedHz = -1.0;
 };
 
 }  // namespace tolvar

@@ -248,3 +248,32 @@ TEST_F(ReadSettings, AcceptsTheLargestProductThatFits) {
 }
 
 }  // namespace
+
+TEST_F(ReadSettings, FrameRateIsOptionalAndAWholeNumberUpTo1000) {
+    EXPECT_EQ(read().settings.frameRate, kMonitorFrameRate) << "absent: the monitor's rate";
+    struct Case {
+        const char* text;
+        int expected;  // -2: refused
+    };
+    const Case cases[] = {
+        {"0", 0},       {"1", 1},     {"30", 30},   {"60", 60},          {" 144 ", 144},
+        {"1000", 1000}, {"0060", 60}, {"1001", -2}, {"99999999999", -2}, {"-1", -2},
+        {"+60", -2},    {"", -2},     {"  ", -2},   {"60fps", -2},       {"60 fps", -2},
+        {"59.94", -2},  {"1e3", -2},  {"0x3c", -2}, {"sixty", -2},       {"- 1", -2},
+    };
+    for (const Case& c : cases) {
+        values[{"Screen", "frameRate"}] = c.text;
+        const SettingsResult r = read();
+        if (c.expected == -2) {
+            EXPECT_FALSE(r.ok()) << "frameRate = \"" << c.text << "\"";
+            EXPECT_EQ(r.error,
+                      std::string("config.ini: key 'frameRate' of section [Screen] must be "
+                                  "a whole number from 0 (unpaced) to 1000, or absent for "
+                                  "the monitor's rate, got '") +
+                          c.text + "'\n");
+        } else {
+            ASSERT_TRUE(r.ok()) << "frameRate = \"" << c.text << "\": " << r.error;
+            EXPECT_EQ(r.settings.frameRate, c.expected) << "frameRate = \"" << c.text << "\"";
+        }
+    }
+}

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <tolvar/game/TolvarGame.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace tolvar {
@@ -59,6 +62,47 @@ TEST(TolvarGameRun, EndsOnQuitOrAtTheFirstFailingHook) {
         EXPECT_EQ(status != 0 ? 1 : 0, c.status) << c.what;
         EXPECT_EQ(game.calls, c.calls) << c.what;
     }
+}
+
+TEST(ClampedPassSeconds, KeepsAPassBetweenZeroAndAQuarterSecond) {
+    const std::pair<double, double> cases[] = {
+        {0.0, 0.0},     {1.0 / 60, 1.0 / 60}, {0.1, 0.1},  {0.25, 0.25},
+        {0.2501, 0.25}, {5.0, 0.25},          {1e9, 0.25}, {-0.001, 0.0},
+    };
+    for (const auto& [measured, counted] : cases) {
+        EXPECT_DOUBLE_EQ(clampedPassSeconds(measured), counted) << measured << " s";
+    }
+    EXPECT_DOUBLE_EQ(TolvarGame::kMaxPassSeconds, 0.25);
+}
+
+// A game that stalls in its second pass: the third pass is told at most the clamp, while the
+// time since run began counts the whole stall.
+class StallingGame : public TolvarGame {
+  public:
+    std::vector<double> pass;
+    std::vector<double> total;
+
+    int update() override {
+        pass.push_back(passSeconds());
+        total.push_back(runSeconds());
+        if (pass.size() == 2) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        }
+        quit = pass.size() == 3;
+        return 0;
+    }
+};
+
+TEST(TolvarGameRun, ClampsTheClockAfterAStallButNotTheRunTime) {
+    StallingGame game;
+    ASSERT_EQ(game.run(), 0);
+    ASSERT_EQ(game.pass.size(), 3u);
+    EXPECT_EQ(game.pass[0], 0.0) << "the first pass follows none";
+    EXPECT_EQ(game.total[0], 0.0);
+    EXPECT_GE(game.pass[1], 0.0);
+    EXPECT_LT(game.pass[1], TolvarGame::kMaxPassSeconds);
+    EXPECT_EQ(game.pass[2], TolvarGame::kMaxPassSeconds) << "the stall is clamped";
+    EXPECT_GE(game.total[2], 0.4) << "the run time is not";
 }
 
 }  // namespace

@@ -130,8 +130,9 @@ TEST(NumberedMonitors, FollowTheDesktopThroughChanges) {
 }
 
 // A reading of the desktop that repeats the last one is no change: every other one is, down to
-// a single edge moved by a pixel, a monitor's name changing hands or two monitors swapping.
-TEST(SameMonitors, OnlyTheSameIdsAndRectanglesInTheSameOrder) {
+// a single edge moved by a pixel, a new refresh rate, a monitor's name changing hands or two
+// monitors swapping.
+TEST(SameMonitors, OnlyTheSameIdsRectanglesAndRatesInTheSameOrder) {
     const std::vector<DesktopMonitor> both = {{kLeft, kBig}, {kRight, kSmall}};
     struct Case {
         const char* what;
@@ -151,12 +152,38 @@ TEST(SameMonitors, OnlyTheSameIdsAndRectanglesInTheSameOrder) {
         {"another mode", {{kLeft, rect(0, 0, 1366, 768)}, {kRight, kSmall}}, false},
         {"the same place under another name", {{kThird, kBig}, {kRight, kSmall}}, false},
         {"the two rectangles swapped", {{kLeft, kSmall}, {kRight, kBig}}, false},
+        {"the same mode at another refresh rate", {{kLeft, kBig, 75.0}, {kRight, kSmall}}, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(sameMonitors(both, c.now), c.same) << c.what;
         EXPECT_EQ(sameMonitors(c.now, both), c.same) << c.what << ", the other way round";
     }
     EXPECT_TRUE(sameMonitors({}, {}));
+}
+
+TEST(ModeRefreshHz, FromTheModesTimings) {
+    struct Case {
+        const char* what;
+        unsigned long dotClock;
+        unsigned hTotal;
+        unsigned vTotal;
+        bool interlaced;
+        bool doubleScan;
+        double hz;
+    };
+    const Case cases[] = {
+        {"1920x1080 at 60", 148500000, 2200, 1125, false, false, 60.0},
+        {"1366x768 at 59.79", 85500000, 1792, 798, false, false, 59.789},
+        {"1920x1080 interlaced", 74250000, 2200, 1125, true, false, 60.0},
+        {"320x240 double-scanned", 12588000, 400, 262, false, true, 60.057},
+        {"no timings", 0, 0, 0, false, false, 0.0},
+        {"no lines", 148500000, 2200, 0, false, false, 0.0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(modeRefreshHz(c.dotClock, c.hTotal, c.vTotal, c.interlaced, c.doubleScan), c.hz,
+                    0.001)
+            << c.what;
+    }
 }
 
 TEST(DisplayAdapter, OlderLibrariesCreateOnAdapterZero) {

@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "window/FramePacer.h"
+
+namespace tolvar {
+namespace {
+
+constexpr double k60 = 1.0 / 60;
+
+TEST(PacedRate, TheSettingOrTheMonitorsRateOr60) {
+    struct Case {
+        int frameRate;
+        double monitorHz;
+        double rate;
+    };
+    const Case cases[] = {
+        {-1, 60.0, 60.0},  {-1, 59.79, 59.79}, {-1, 144.0, 144.0},   {-1, 0.0, 60.0},
+        {30, 144.0, 30.0}, {30, 0.0, 30.0},    {1000, 60.0, 1000.0}, {0, 60.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_DOUBLE_EQ(pacedRate(c.frameRate, c.monitorHz), c.rate)
+            << "frameRate " << c.frameRate << ", monitor " << c.monitorHz << " Hz";
+    }
+}
+
+TEST(ChoosePacing, VsyncOnlyWhereTheFlipsAlreadyKeepThePeriod) {
+    struct Case {
+        const char* what;
+        std::vector<double> intervals;
+        double period;
+        PaceMode mode;
+    };
+    const std::vector<Case> cases = {
+        {"vsync at the asked rate", {k60, k60, k60, k60, k60, k60, k60, k60}, k60, PaceMode::Vsync},
+        {"vsync with jitter and one missed refresh",
+         {0.0160, 0.0172, 0.0168, 0.0333, 0.0165, 0.0167, 0.0170, 0.0163},
+         k60,
+         PaceMode::Vsync},
+        {"a software renderer: no wait in the flip",
+         {0.0015, 0.0016, 0.0014, 0.0017, 0.0015, 0.0016, 0.0015, 0.0016},
+         k60,
+         PaceMode::Wait},
+        {"no vsync, but one slow frame",
+         {0.002, 0.002, 0.002, 0.05, 0.002, 0.002, 0.002, 0.002},
+         k60,
+         PaceMode::Wait},
+        {"vsync at 60 Hz, 30 asked",
+         {k60, k60, k60, k60, k60, k60, k60, k60},
+         1.0 / 30,
+         PaceMode::Wait},
+        {"vsync at 144 Hz, 60 asked",
+         {1.0 / 144, 1.0 / 144, 1.0 / 144, 1.0 / 144},
+         k60,
+         PaceMode::Wait},
+        {"drawing slower than the period", {0.05, 0.05, 0.05, 0.05}, k60, PaceMode::Wait},
+        {"vsync at 59.79 Hz, 60 asked",
+         {0.016725, 0.016725, 0.016725, 0.016725},
+         k60,
+         PaceMode::Vsync},
+        {"nothing measured", {}, k60, PaceMode::Wait},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(choosePacing(c.intervals, c.period), c.mode) << c.what;
+    }
+}
+
+TEST(FlipTime, KeepsTheScheduleUnlessMoreThanAPeriodLate) {
+    struct Case {
+        double deadline;
+        double now;
+        double flip;
+    };
+    const Case cases[] = {
+        {1.0, 0.99, 1.0},       // early: wait for the deadline
+        {1.0, 1.0, 1.0},        // on time
+        {1.0, 1.01, 1.0},       // late by less than a period: the schedule holds
+        {1.0, 1.0 + k60, 1.0},  // exactly a period late still does
+        {1.0, 1.02, 1.02},      // more than a period late: start again from now
+        {1.0, 5.0, 5.0},        // a stall
+    };
+    for (const Case& c : cases) {
+        EXPECT_DOUBLE_EQ(flipTime(c.deadline, k60, c.now), c.flip)
+            << "deadline " << c.deadline << ", now " << c.now;
+    }
+}
+
+TEST(DescribePacing, NamesTheMeansAndTheRate) {
+    EXPECT_EQ(describePacing(PaceMode::Vsync, 60.0), "frames paced by vsync at 60 a second");
+    EXPECT_EQ(describePacing(PaceMode::Wait, 59.79),
+              "frames paced by the loop's wait at 59.79 a second");
+    EXPECT_EQ(describePacing(PaceMode::Wait, 30.0),
+              "frames paced by the loop's wait at 30 a second");
+    EXPECT_EQ(describePacing(PaceMode::Unpaced, 0.0), "frames unpaced");
+}
+
+// Drives a pacer as the window does, on a made-up clock: each frame takes `draw` seconds,
+// then waits for its flip time, then the flip takes `flip` seconds (a vsync display's wait).
+struct Pacing {
+    FramePacer pacer;
+    double now = 100.0;
+    std::vector<double> flips;
+    std::vector<std::string> lines;
+
+    explicit Pacing(int frameRate) : pacer(frameRate) {}
+
+    void frames(int n, double draw, double flip) {
+        for (int i = 0; i < n; ++i) {
+            now += draw;
+            now = std::max(now, pacer.flipAt(now));
+            now += flip;
+            pacer.flipped(now);
+            flips.push_back(now);
+            if (std::string line = pacer.news(); !line.empty()) {
+                lines.push_back(line);
+            }
+        }
+    }
+};
+
+TEST(FramePacer, WaitsWhereTheDriverDoesNotAndKeepsNoDrift) {
+    Pacing run(-1);
+    run.pacer.displayChanged(60.0);
+    run.frames(1000, 0.002, 0.0001);
+    EXPECT_EQ(run.pacer.mode(), PaceMode::Wait);
+    ASSERT_EQ(run.lines,
+              std::vector<std::string>{"frames paced by the loop's wait at 60 a second"});
+    // 900 frames after the decision take exactly 900 periods: late wake-ups do not add up.
+    EXPECT_NEAR(run.flips[999] - run.flips[99], 900 * k60, 0.0002);
+}
+
+TEST(FramePacer, LeavesTheWaitToAVsyncDisplay) {
+    Pacing run(-1);
+    run.pacer.displayChanged(60.0);
+    // The flip itself blocks until the refresh.
+    run.frames(100, 0.002, k60 - 0.002);
+    EXPECT_EQ(run.pacer.mode(), PaceMode::Vsync);
+    EXPECT_EQ(run.lines, std::vector<std::string>{"frames paced by vsync at 60 a second"});
+    EXPECT_DOUBLE_EQ(run.pacer.flipAt(run.now), run.now) << "no wait of its own";
+}
+
+TEST(FramePacer, LeavesVsyncForTheWaitOnceTheFlipsComeFaster) {
+    Pacing run(-1);
+    run.pacer.displayChanged(60.0);
+    // Drawing as slow as the period while measured (a busy machine) looks like vsync ...
+    run.frames(20, k60, 0.0);
+    // ... until the flips come faster with nothing holding them.
+    run.frames(60, 0.002, 0.0);
+    EXPECT_EQ(run.pacer.mode(), PaceMode::Wait);
+    EXPECT_EQ(run.lines,
+              (std::vector<std::string>{"frames paced by vsync at 60 a second",
+                                        "frames paced by the loop's wait at 60 a second"}));
+    EXPECT_NEAR(run.flips[79] - run.flips[69], 10 * k60, 1e-9) << "paced from then on";
+}
+
+TEST(FramePacer, StaysWithVsyncThroughAMissedRefresh) {
+    Pacing run(-1);
+    run.pacer.displayChanged(60.0);
+    run.frames(20, 0.002, k60 - 0.002);
+    run.frames(1, 0.002, 2 * k60 - 0.002);  // one refresh missed
+    run.frames(40, 0.002, k60 - 0.002);
+    EXPECT_EQ(run.lines, std::vector<std::string>{"frames paced by vsync at 60 a second"});
+}
+
+TEST(FramePacer, UnpacedAtZeroFromTheStart) {
+    Pacing run(0);
+    run.pacer.displayChanged(60.0);
+    run.frames(50, 0.001, 0.0);
+    EXPECT_EQ(run.lines, std::vector<std::string>{"frames unpaced"});
+    EXPECT_NEAR(run.flips[49] - run.flips[0], 49 * 0.001, 1e-9);
+}
+
+TEST(FramePacer, DecidesAgainAfterADisplayChangeAndLogsOnlyWhatChanged) {
+    Pacing run(-1);
+    run.pacer.displayChanged(60.0);
+    run.frames(50, 0.002, 0.0);
+    // Another monitor at the same rate: measured again, same outcome, no new line.
+    run.pacer.displayChanged(60.0);
+    run.frames(50, 0.002, 0.0);
+    // A monitor at 59.79 Hz.
+    run.pacer.displayChanged(59.79);
+    run.frames(50, 0.002, 0.0);
+    // Full-screen where the driver syncs.
+    run.pacer.displayChanged(59.79);
+    run.frames(50, 0.002, 1.0 / 59.79 - 0.002);
+    EXPECT_EQ(run.lines, (std::vector<std::string>{
+                             "frames paced by the loop's wait at 60 a second",
+                             "frames paced by the loop's wait at 59.79 a second",
+                             "frames paced by vsync at 59.79 a second",
+                         }));
+}
+
+TEST(FramePacer, AStallRestartsTheScheduleInsteadOfRushing) {
+    Pacing run(30);
+    run.pacer.displayChanged(60.0);
+    run.frames(50, 0.002, 0.0);
+    run.now += 2.0;  // a stall
+    run.frames(20, 0.002, 0.0);
+    // After the stalled frame, the next ones come a period apart, not back to back.
+    for (std::size_t i = 51; i < run.flips.size(); ++i) {
+        EXPECT_NEAR(run.flips[i] - run.flips[i - 1], 1.0 / 30, 1e-9) << "frame " << i;
+    }
+}
+
+}  // namespace
+}  // namespace tolvar

@@ -1,0 +1,121 @@
+#include "window/FramePacer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <utility>
+
+namespace tolvar {
+
+namespace {
+constexpr double kDefaultHz = 60.0;
+constexpr double kVsyncTolerance = 0.2;
+}  // namespace
+
+double pacedRate(int frameRate, double monitorHz) {
+    if (frameRate >= 0) {
+        return frameRate;
+    }
+    return monitorHz > 0.0 ? monitorHz : kDefaultHz;
+}
+
+namespace {
+double median(std::vector<double> values) {
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+}  // namespace
+
+PaceMode choosePacing(std::vector<double> intervals, double period) {
+    if (intervals.empty() || period <= 0.0) {
+        return PaceMode::Wait;
+    }
+    const double typical = median(std::move(intervals));
+    return std::abs(typical - period) <= kVsyncTolerance * period ? PaceMode::Vsync
+                                                                  : PaceMode::Wait;
+}
+
+double flipTime(double deadline, double period, double now) {
+    return now - deadline > period ? now : deadline;
+}
+
+std::string describePacing(PaceMode mode, double rate) {
+    if (mode == PaceMode::Unpaced) {
+        return "frames unpaced";
+    }
+    char number[32];
+    const bool whole = std::abs(rate - std::round(rate)) < 0.005;
+    std::snprintf(number, sizeof number, whole ? "%.0f" : "%.2f", rate);
+    return std::string("frames paced by ") +
+           (mode == PaceMode::Vsync ? "vsync" : "the loop's wait") + " at " + number + " a second";
+}
+
+FramePacer::FramePacer(int frameRate_) : frameRate(frameRate_) { displayChanged(0.0); }
+
+void FramePacer::displayChanged(double monitorHz) {
+    rate_ = pacedRate(frameRate, monitorHz);
+    if (rate_ <= 0.0) {
+        current = PaceMode::Unpaced;
+        measuring = false;
+        decided = true;
+        return;
+    }
+    period = 1.0 / rate_;
+    measuring = true;
+    flips = 0;
+    intervals.clear();
+}
+
+double FramePacer::flipAt(double now) {
+    if (current != PaceMode::Wait || measuring) {
+        return now;
+    }
+    const double at = flipTime(deadline, period, now);
+    deadline = at + period;
+    return at;
+}
+
+void FramePacer::flipped(double now) {
+    if (measuring) {
+        if (flips > kSkipped) {
+            intervals.push_back(now - lastFlip);
+        }
+        ++flips;
+        if (static_cast<int>(intervals.size()) == kMeasured) {
+            measuring = false;
+            decided = true;
+            current = choosePacing(intervals, period);
+            deadline = now + period;
+            intervals.clear();
+        }
+    } else if (current == PaceMode::Vsync) {
+        // Drawing that happened to take a period while measured looks like vsync, and a driver
+        // may stop syncing: while the flips keep the period nothing waits, so they are watched.
+        intervals.push_back(now - lastFlip);
+        if (static_cast<int>(intervals.size()) == kMeasured) {
+            if (median(intervals) < (1.0 - kVsyncTolerance) * period) {
+                current = PaceMode::Wait;
+                decided = true;
+                deadline = now + period;
+            }
+            intervals.clear();
+        }
+    }
+    lastFlip = now;
+}
+
+std::string FramePacer::news() {
+    if (measuring || !decided) {
+        return {};
+    }
+    decided = false;
+    std::string line = describePacing(current, rate_);
+    if (line == logged) {
+        return {};
+    }
+    logged = line;
+    return line;
+}
+
+}  // namespace tolvar

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tolvar {
+
+enum class PaceMode {
+    Unpaced,  // frames as fast as presenting allows
+    Vsync,    // the driver holds each flip to the monitor's refresh
+    Wait,     // the loop waits for each frame's moment itself
+};
+
+// The frames a second to pace at: frameRate when it is 1 or more, the monitor's refresh rate
+// when it is negative (60 where the system gives none, 0), 0 when it is 0 (unpaced).
+double pacedRate(int frameRate, double monitorHz);
+
+// How to pace at `period` seconds a frame, from the intervals between flips made with no wait of
+// the loop's own. Vsync when their median lies within a fifth of the period: the driver holds
+// the frames to it. Shorter, the driver does not wait (a software renderer, a remote X server, a
+// compositor that ignores the request) or refreshes faster than asked; longer, drawing alone
+// takes more than a period, and the wait costs nothing. Both of those wait.
+PaceMode choosePacing(std::vector<double> intervals, double period);
+
+// The moment to flip a frame due at `deadline`: the deadline, or now when the loop has fallen
+// more than a period behind (a stall, a dragged window), so that the schedule starts again from
+// now instead of rushing out frames to catch up. The next frame is due a period after it, never
+// a period after the flip returned, so late wake-ups do not add up.
+double flipTime(double deadline, double period, double now);
+
+// The log line for a pacing: "frames paced by vsync at 60 a second", "frames paced by the loop's
+// wait at 59.79 a second", "frames unpaced".
+std::string describePacing(PaceMode mode, double rate);
+
+// Paces the flips of one display, measuring again whenever the display changes. Once paced by
+// vsync it keeps watching: flips that come clearly faster than the period mean nothing holds them
+// (the measurement took slow drawing for vsync, or the driver stopped syncing), and the loop
+// waits from then on. Times are
+// seconds on one monotonic clock; the caller waits and flips.
+class FramePacer {
+  public:
+    // frameRate as configured: negative for the monitor's rate, 0 unpaced, else at most that.
+    explicit FramePacer(int frameRate);
+
+    // The window now stands on a monitor refreshing at monitorHz (0: unknown), or its mode or
+    // size changed: the next flips are measured again before deciding.
+    void displayChanged(double monitorHz);
+    // When to flip the frame drawn now: a time not after `now` when no wait is due.
+    double flipAt(double now);
+    // The flip returned at `now`.
+    void flipped(double now);
+    // The line to log when the pacing differs from the one last logged; empty otherwise.
+    std::string news();
+
+    PaceMode mode() const { return current; }
+    double rate() const { return rate_; }
+
+    // Flips left out of a measurement (the first after a change are slow), and measured.
+    static constexpr int kSkipped = 2;
+    static constexpr int kMeasured = 8;
+
+  private:
+    int frameRate;
+    double rate_ = 0.0;
+    double period = 0.0;
+    PaceMode current = PaceMode::Unpaced;
+    bool measuring = false;
+    bool decided = false;  // since news() last looked
+    int flips = 0;         // since the measurement began
+    double lastFlip = 0.0;
+    double deadline = 0.0;
+    std::vector<double> intervals;
+    std::string logged;
+};
+
+}  // namespace tolvar

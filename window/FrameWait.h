@@ -1,0 +1,27 @@
+#pragma once
+
+#include <memory>
+
+namespace tolvar {
+
+// The platform's monotonic clock and a wait on it that is exact without holding a core: it
+// sleeps for most of the time left, then waits out the rest in short sleeps and yields.
+class FrameWait {
+  public:
+    FrameWait() = default;
+    virtual ~FrameWait() = default;
+    FrameWait(const FrameWait&) = delete;
+    FrameWait& operator=(const FrameWait&) = delete;
+    FrameWait(FrameWait&&) = delete;
+    FrameWait& operator=(FrameWait&&) = delete;
+
+    // Seconds on the monotonic clock, from an arbitrary start.
+    virtual double now() const = 0;
+    // Returns once now() reaches `deadline`; at once when it has passed.
+    virtual void until(double deadline) = 0;
+};
+
+// The implementation of the platform this library is built for (one file per platform).
+std::unique_ptr<FrameWait> makeFrameWait();
+
+}  // namespace tolvar
