@@ -62,12 +62,7 @@ class Desktop {
     // Windows sizes a new window only as asked.
     virtual void takeImposedSize(ALLEGRO_DISPLAY* display) { static_cast<void>(display); }
 
-    // Makes the display a full-screen window, or a window again; coverMonitor follows entering.
-    virtual void switchFullscreen(ALLEGRO_DISPLAY* display, bool on) {
-        al_set_display_flag(display, ALLEGRO_FULLSCREEN_WINDOW, on);
-    }
-
-    // Called after the display was made a full-screen window: makes it cover exactly
+    // Called after the library made the display a full-screen window: makes it cover exactly
     // `monitor` where the library sized it from a stale monitor list. A window manager that
     // covers the monitor by itself needs nothing.
     virtual void coverMonitor(ALLEGRO_DISPLAY* display, const MonitorRect& monitor) = 0;

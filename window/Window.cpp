@@ -288,10 +288,10 @@ void Window::carryOut(const std::vector<PlaceStep>& steps) {
     for (const PlaceStep& step : steps) {
         switch (step.kind) {
             case PlaceStep::Kind::Fullscreen:
-                desktop->switchFullscreen(display, true);
+                al_set_display_flag(display, ALLEGRO_FULLSCREEN_WINDOW, true);
                 break;
             case PlaceStep::Kind::Windowed:
-                desktop->switchFullscreen(display, false);
+                al_set_display_flag(display, ALLEGRO_FULLSCREEN_WINDOW, false);
                 break;
             case PlaceStep::Kind::Resize:
                 al_resize_display(display, step.w, step.h);

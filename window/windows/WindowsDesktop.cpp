@@ -140,33 +140,22 @@ void WindowsDesktop::putBack(unsigned long long now) {
     readWindowPlace(now);
 }
 
-void WindowsDesktop::switchFullscreen(ALLEGRO_DISPLAY* display, bool on) {
-    // The library's own switch (al_set_display_flag with ALLEGRO_FULLSCREEN_WINDOW, to 5.2.11)
-    // hides the window, resizes it, moves it and shows it again. Under Wine 8 that left Win32
-    // with a stale place now and then (6 of 20 starts of a plain Win32 program making the same
-    // calls, on a loaded machine; none of 20 without the hiding), and Direct3D windows that
-    // stayed black after the switch back. What the switch makes is a frameless window
-    // covering the monitor: the frame goes or comes here, coverMonitor places the window and
-    // the steps after leaving give it its size and place, all without hiding it.
-    al_set_display_flag(display, ALLEGRO_FRAMELESS, on);
-}
-
 void WindowsDesktop::coverMonitor(ALLEGRO_DISPLAY* display, const MonitorRect& monitor) {
     covering = monitor;
     strayedAt = 0;
     const int w = monitor.x2 - monitor.x1;
     const int h = monitor.y2 - monitor.y1;
-    if (w <= 0 || h <= 0) {
+    // Only a size the library got wrong is corrected: its own switch has placed the window,
+    // and a second resize of the device while it settles is not one it expects.
+    if (w <= 0 || h <= 0 ||
+        (al_get_display_width(display) == w && al_get_display_height(display) == h)) {
         return;
     }
-    // Raised above the game's other windows as the library's switch does, never activated:
-    // a monitor's change is not the player's.
+    // The library's own resize refuses a full-screen window any size but the stale one; the
+    // window is resized directly and the library then takes the new size as after a drag.
     SetWindowPos(static_cast<HWND>(window), HWND_TOP, monitor.x1, monitor.y1, w, h,
-                 SWP_NOACTIVATE);
-    // The library takes the new size as after a drag; its resize would keep the frame's.
-    if (al_get_display_width(display) != w || al_get_display_height(display) != h) {
-        al_acknowledge_resize(display);
-    }
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    al_acknowledge_resize(display);
 }
 
 Desktop::Changes WindowsDesktop::poll() {

@@ -30,11 +30,8 @@ class WindowsDesktop final : public Desktop {
     bool placesFromAdapterCorner() const override { return false; }
     // SetWindowPos keeps the corner where it was, whatever the new size.
     bool keepsGrownWindowsOnMonitor() const override { return false; }
-    // A frameless window, without the library's switch (see the source).
-    void switchFullscreen(ALLEGRO_DISPLAY* display, bool on) override;
-    // Places and sizes the frameless window on the monitor itself: the library would size a
-    // full-screen window from EnumDisplaySettings, which keeps a monitor's old size after it
-    // is switched off and on again (5.2.11 under Wine 8).
+    // Allegro sizes a full-screen window from EnumDisplaySettings, which keeps a monitor's
+    // old size after it is switched off and on again (5.2.11 under Wine 8).
     void coverMonitor(ALLEGRO_DISPLAY* display, const MonitorRect& monitor) override;
     void stopCovering() override { covering.reset(); }
 
