@@ -5,6 +5,7 @@
 #include <tolvar/app/Log.h>
 #include <tolvar/window/Window.h>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -39,11 +40,9 @@ std::vector<MonitorRect> libraryMonitors() {
 }
 
 std::vector<double> ratesOf(const std::vector<DesktopMonitor>& monitors) {
-    std::vector<double> rates;
-    rates.reserve(monitors.size());
-    for (const DesktopMonitor& m : monitors) {
-        rates.push_back(m.refreshHz);
-    }
+    std::vector<double> rates(monitors.size());
+    std::transform(monitors.begin(), monitors.end(), rates.begin(),
+                   [](const DesktopMonitor& m) { return m.refreshHz; });
     return rates;
 }
 

@@ -10,10 +10,9 @@ namespace tolvar {
 
 namespace {
 
-// Below this the kernel's timer slack (50 us by default) is a large part of a sleep: the rest
-// is yielded away instead.
-constexpr double kYieldBelow = 100e-6;
-// What the coarse sleep leaves for the fine one: a wake-up late by more than this is rare.
+// What the sleep leaves to be yielded away. A sleep of less than a millisecond woke up as
+// much as 4 ms late on a 2-core virtual machine (intervals of 16 and 20 ms instead of 16.67),
+// where a sleep to a moment further off came on time; the yields cost about 3 % of a core.
 constexpr double kFineShare = 500e-6;
 
 timespec toTimespec(double seconds) {
@@ -43,17 +42,8 @@ class PosixFrameWait final : public FrameWait {
         if (deadline - now() > kFineShare) {
             sleepUntil(deadline - kFineShare);
         }
-        // Each sleep aims at half of what is left, so a late wake-up never passes the deadline.
-        while (true) {
-            const double left = deadline - now();
-            if (left <= 0.0) {
-                return;
-            }
-            if (left > kYieldBelow) {
-                sleepUntil(deadline - left / 2.0);
-            } else {
-                sched_yield();
-            }
+        while (now() < deadline) {
+            sched_yield();
         }
     }
 };
