@@ -111,6 +111,11 @@ def run_cases(x, exe, chosen, results, scratch, allegro, wine=None):
             print(f"FAIL {group}/{name} ({took:.1f} s) on its first run; running it again alone"
                   "\n    " +
                   error.replace("\n", "\n    ") + f"\n    evidence in {saved}", flush=True)
+            if wine:
+                # Alone means with a Wine session of its own too: the prefix's server and
+                # desktop keep what they read of the monitors, and the first run may have
+                # left them stale.
+                wine.restart()
             error, saved, rows, nothing, took = attempt(x, exe, group, name, fn, dest, scratch,
                                                         allegro, wine, 2)
         if error:

@@ -34,6 +34,12 @@ class FakeX:
 
 
 class FakeWine:
+    def __init__(self):
+        self.restarts = 0
+
+    def restart(self):
+        self.restarts += 1
+
     @staticmethod
     def cannot_show(case, label=None):
         if label is None:
@@ -92,6 +98,13 @@ class RunCases(unittest.TestCase):
                 if retried:
                     self.assertIn("ok   g/c", out)
                     self.assertIn("on its second run", out)
+
+    def test_under_wine_a_retry_gets_a_wine_session_of_its_own(self):
+        for fails, restarts in ((0, 0), (1, 1), (2, 1)):
+            with self.subTest(fails=fails):
+                wine = FakeWine()
+                self.run_cases([("g", "c", flaky(fails))], wine)
+                self.assertEqual(wine.restarts, restarts)
 
     def test_a_failed_case_leaves_no_other_case_unrun(self):
         later = flaky(0)

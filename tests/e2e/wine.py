@@ -97,18 +97,29 @@ class Wine:
             open(ready, "w").close()
             print(f"e2e: made the Wine prefix {self.prefix} in {time.monotonic() - start:.1f} s",
                   flush=True)
-        # The prefix's server and desktop stay up for the whole run: started for each program,
-        # they would add seconds to every first frame.
-        env = self.env(x.env())
-        subprocess.run([WINESERVER, "-p"], env=env, timeout=30, check=True)
-        subprocess.run([WINE64, "cmd", "/c", "exit"], env=env, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, timeout=120, check=False)
+        self._start_session()
         cfg = os.path.join(os.path.dirname(exe), "allegro5.cfg")
         if self.driver == "opengl":
             with open(cfg, "w", newline="\r\n") as f:
                 f.write("[graphics]\ndriver=opengl\n")
         elif os.path.exists(cfg):
             os.remove(cfg)
+
+    def _start_session(self):
+        # The prefix's server and desktop stay up for the whole run: started for each program,
+        # they would add seconds to every first frame.
+        env = self.env(self.xserver.env())
+        subprocess.run([WINESERVER, "-p"], env=env, timeout=30, check=True)
+        subprocess.run([WINE64, "cmd", "/c", "exit"], env=env, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=120, check=False)
+
+    def restart(self):
+        """Ends the prefix's server and desktop and starts them again."""
+        self.stop()
+        # -k returns before the server is gone; a persistent one cannot start until it is.
+        subprocess.run([WINESERVER, "-w"], env=self.env(self.xserver.env()), timeout=60,
+                       check=False)
+        self._start_session()
 
     def stop(self):
         """Ends the prefix's server and its desktop process, which belong to this X server."""
