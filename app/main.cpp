@@ -1,7 +1,10 @@
+#include <tolvar/app/Exit.h>
 #include <tolvar/app/Log.h>
 #include <tolvar/game/Game.h>
 
-int main() {
+namespace {
+
+int play() {
     // A local, not a static: its font, bitmap and display must be gone before the
     // library's exit handlers run.
     tolvar::Game game;
@@ -15,3 +18,7 @@ int main() {
     game.done();
     return 0;
 }
+
+}  // namespace
+
+int main() { return tolvar::exitStatus(play()); }

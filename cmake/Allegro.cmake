@@ -146,8 +146,8 @@ function(tolvar_build_bundled_allegro out_prefix)
   find_program(TOLVAR_ALLEGRO_CXX_COMPILER NAMES c++ g++ clang++ REQUIRED
     DOC "C++ compiler the bundled Allegro's configuration asks for (it compiles no C++ on X11)")
 
-  # The Windows sources, which an X11 build does not read, stay out of its key.
-  _tolvar_source_manifest("${_src}" _manifest "^src/win/")
+  # The Windows and SDL sources, which an X11 build does not read, stay out of its key.
+  _tolvar_source_manifest("${_src}" _manifest "^src/(win|sdl)/")
   string(APPEND _manifest "options: ${_options}\n")
   _tolvar_cache_slot("the bundled one" _manifest ${out_prefix}
     "${TOLVAR_ALLEGRO_C_COMPILER}" "${TOLVAR_ALLEGRO_CXX_COMPILER}")
@@ -192,7 +192,7 @@ function(tolvar_build_bundled_allegro_windows out_prefix)
     -DWANT_AUDIO=OFF -DWANT_VIDEO=OFF -DWANT_PHYSFS=OFF -DWANT_NATIVE_DIALOG=OFF
     -DWANT_MEMFILE=ON -DWANT_COLOR=OFF)
 
-  _tolvar_source_manifest("${_src}" _manifest)
+  _tolvar_source_manifest("${_src}" _manifest "^src/sdl/")
   _tolvar_source_manifest("${_ft_src}" _ft_manifest)
   string(APPEND _manifest "freetype:\n${_ft_manifest}"
     "options: ${_ft_options}\noptions: ${_options}\n")
@@ -237,11 +237,86 @@ function(tolvar_build_bundled_allegro_windows out_prefix)
   file(WRITE "${_root}/manifest.txt" "${_manifest}")
 endfunction()
 
+# The WebAssembly build of the same, with Emscripten: Allegro runs on its SDL backend there, so
+# third_party/sdl2 first (Emscripten's own SDL2 port downloads at build time), then
+# third_party/freetype, then Allegro against both; all static into one prefix, cached under
+# the same kind of key. No image format libraries: the browser build loads no images.
+function(tolvar_build_bundled_allegro_web out_prefix)
+  set(_src "${PROJECT_SOURCE_DIR}/third_party/allegro")
+  set(_ft_src "${PROJECT_SOURCE_DIR}/third_party/freetype")
+  set(_sdl_src "${PROJECT_SOURCE_DIR}/third_party/sdl2")
+  # SDL 2.30 and newer mark their JavaScript's dependencies with EM_JS_DEPS, which Emscripten
+  # before 3.1.32 (Debian 12 has 3.1.6) does not define.
+  set(_em_js_deps "${PROJECT_SOURCE_DIR}/cmake/web/em_js_deps.h")
+  # Threads off: the page runs without SharedArrayBuffer, which needs cross-origin isolation
+  # headers that a game page's host may not send.
+  set(_sdl_options
+    -DCMAKE_BUILD_TYPE=Release -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF
+    -DSDL_THREADS=OFF -DSDL_PTHREADS=OFF)
+  set(_ft_options
+    -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF
+    -DFT_DISABLE_ZLIB=TRUE -DFT_DISABLE_BZIP2=TRUE -DFT_DISABLE_PNG=TRUE
+    -DFT_DISABLE_HARFBUZZ=TRUE -DFT_DISABLE_BROTLI=TRUE)
+  set(_options
+    -DCMAKE_BUILD_TYPE=Release -DSHARED=OFF -DALLEGRO_SDL=ON
+    -DWANT_IMAGE_PNG=OFF -DWANT_IMAGE_JPG=OFF -DWANT_IMAGE_WEBP=OFF -DWANT_IMAGE_FREEIMAGE=OFF
+    -DWANT_DOCS=OFF -DWANT_EXAMPLES=OFF -DWANT_TESTS=OFF -DWANT_DEMO=OFF
+    -DWANT_AUDIO=OFF -DWANT_VIDEO=OFF -DWANT_PHYSFS=OFF -DWANT_NATIVE_DIALOG=OFF
+    -DWANT_MEMFILE=ON -DWANT_COLOR=OFF)
+
+  _tolvar_source_manifest("${_src}" _manifest "^src/(win|x|linux|unix)/")
+  _tolvar_source_manifest("${_ft_src}" _ft_manifest)
+  _tolvar_source_manifest("${_sdl_src}" _sdl_manifest)
+  file(SHA256 "${_em_js_deps}" _h)
+  string(APPEND _manifest "freetype:\n${_ft_manifest}sdl2:\n${_sdl_manifest}"
+    "em_js_deps: ${_h}\noptions: ${_sdl_options}\noptions: ${_ft_options}\n"
+    "options: ${_options}\n")
+  set(_common "-DCMAKE_C_COMPILER=${CMAKE_C_COMPILER}" "-DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}"
+    "-DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE}")
+  _tolvar_cache_slot("the bundled one, SDL2 and FreeType for the web" _manifest ${out_prefix}
+    "${CMAKE_C_COMPILER}" "${CMAKE_CXX_COMPILER}")
+  set(_map "-ffile-prefix-map=${PROJECT_SOURCE_DIR}/third_party/=")
+  _tolvar_allegro_step(sdl2-configure "${_root}" ${_clean_env} ${CMAKE_COMMAND}
+    -S "${_sdl_src}" -B "${_root}/build-sdl2" -G "${CMAKE_GENERATOR}" ${_sdl_options} ${_common}
+    "-DCMAKE_C_FLAGS=-include ${_em_js_deps} ${_map}" "-DCMAKE_INSTALL_PREFIX=${_prefix}")
+  _tolvar_allegro_step(sdl2-build "${_root}" ${_clean_env} ${CMAKE_COMMAND}
+    --build "${_root}/build-sdl2" --parallel ${_jobs})
+  _tolvar_allegro_step(sdl2-install "${_root}" ${_clean_env} ${CMAKE_COMMAND}
+    --install "${_root}/build-sdl2")
+  _tolvar_allegro_step(freetype-configure "${_root}" ${_clean_env} ${CMAKE_COMMAND}
+    -S "${_ft_src}" -B "${_root}/build-freetype" -G "${CMAKE_GENERATOR}" ${_ft_options} ${_common}
+    "-DCMAKE_C_FLAGS=${_map}" "-DCMAKE_INSTALL_PREFIX=${_prefix}")
+  _tolvar_allegro_step(freetype-build "${_root}" ${_clean_env} ${CMAKE_COMMAND}
+    --build "${_root}/build-freetype" --parallel ${_jobs})
+  _tolvar_allegro_step(freetype-install "${_root}" ${_clean_env} ${CMAKE_COMMAND}
+    --install "${_root}/build-freetype")
+  _tolvar_allegro_step(configure "${_root}" ${_clean_env} ${CMAKE_COMMAND}
+    -S "${_src}" -B "${_root}/build" -G "${CMAKE_GENERATOR}" ${_options} ${_common}
+    "-DCMAKE_C_FLAGS=${_map}"
+    "-DSDL2_INCLUDE_DIR=${_prefix}/include/SDL2" "-DSDL2_LIBRARY=${_prefix}/lib/libSDL2.a"
+    "-DFREETYPE_INCLUDE_DIR_ft2build=${_prefix}/include/freetype2"
+    "-DFREETYPE_INCLUDE_DIR_freetype2=${_prefix}/include/freetype2"
+    "-DFREETYPE_LIBRARY=${_prefix}/lib/libfreetype.a"
+    "-DCMAKE_INSTALL_PREFIX=${_prefix}")
+  _tolvar_allegro_step(build "${_root}" ${_clean_env} ${CMAKE_COMMAND}
+    --build "${_root}/build" --parallel ${_jobs})
+  _tolvar_allegro_step(install "${_root}" ${_clean_env} ${CMAKE_COMMAND}
+    --install "${_root}/build")
+  file(REMOVE_RECURSE "${_root}/build" "${_root}/build-freetype" "${_root}/build-sdl2")
+  file(WRITE "${_root}/manifest.txt" "${_manifest}")
+endfunction()
+
 set(_tolvar_allegro_use "${TOLVAR_ALLEGRO}")
 set(_tolvar_allegro_why "")
 if(WIN32 AND TOLVAR_ALLEGRO STREQUAL "auto")
   set(_tolvar_allegro_use bundled)
   set(_tolvar_allegro_why "auto: on Windows, with the bundled FreeType")
+elseif(EMSCRIPTEN)
+  if(TOLVAR_ALLEGRO STREQUAL "system")
+    message(FATAL_ERROR "TOLVAR_ALLEGRO=system: a WebAssembly build has no system Allegro")
+  endif()
+  set(_tolvar_allegro_use bundled)
+  set(_tolvar_allegro_why "for the web, on SDL2 with the bundled FreeType")
 elseif(NOT TOLVAR_ALLEGRO STREQUAL "bundled")
   if(NOT PKG_CONFIG_FOUND)
     find_package(PkgConfig REQUIRED)
@@ -280,7 +355,10 @@ if(_tolvar_allegro_use STREQUAL "system")
       "switching off the monitor the window opened on crashes inside this version")
   endif()
 else()
-  if(WIN32)
+  if(EMSCRIPTEN)
+    enable_language(C)
+    tolvar_build_bundled_allegro_web(_prefix)
+  elseif(WIN32)
     # Both libraries are C; the C compiler is the target's, as the game's is.
     enable_language(C)
     tolvar_build_bundled_allegro_windows(_prefix)

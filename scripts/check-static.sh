@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Static checks of the project's C++: clang-format against .clang-format on every tracked .cpp
 # and .h outside third_party/, clang-tidy with .clang-tidy and cppcheck on the sources of every
-# configured Linux target, and on those of the MinGW-w64 target that only Windows builds (the
-# Windows edge, window/windows/). Any finding fails.
+# configured Linux target, and on those of the MinGW-w64 and WebAssembly targets that only
+# those build (the Windows and browser edges, window/windows/ and window/web/). Any finding fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh static
+scripts/deps.sh web
 
 mapfile -t files < <(git ls-files '*.cpp' '*.h' ':!:third_party/')
 failed=()
@@ -23,6 +24,11 @@ CC=clang-14 CXX=clang++-14 cmake -S . -B build-tidy -DCMAKE_BUILD_TYPE=Debug \
 # (cmake/Allegro.cmake); afterwards it takes seconds.
 cmake -S . -B build-tidy-windows --toolchain "$PWD/cmake/mingw-w64.cmake" \
   -DCMAKE_BUILD_TYPE=Debug -DTOLVAR_BUILD_TESTS=ON >/dev/null
+# And for the browser, as the web preset builds (its bundled libraries from the same cache).
+export NODE_PATH=/usr/share/nodejs EMSDK_PYTHON=/usr/bin/python3
+emscripten_toolchain=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake
+cmake -S . -B build-tidy-web --toolchain "$emscripten_toolchain" -DCMAKE_BUILD_TYPE=Debug \
+  -DTOLVAR_BUILD_TESTS=OFF -DTOLVAR_INSTALL=OFF >/dev/null
 
 # Exactly the project's sources that a configured target compiles, from the databases named: a
 # file no target builds has no compile command to check it with.
@@ -44,9 +50,12 @@ mapfile -t sources < <(db_sources build-tidy)
 # Those only Windows builds; the ones both build are checked as Linux compiles them.
 mapfile -t win_sources < <(comm -13 <(printf '%s\n' "${sources[@]}") \
   <(db_sources build-tidy-windows))
+# Those only the browser builds.
+mapfile -t web_sources < <(comm -13 <(printf '%s\n' "${sources[@]}" | sort) \
+  <(db_sources build-tidy-web | sort))
 # Every tracked source outside third_party/ belongs to a configured target.
 mapfile -t unbuilt < <(comm -23 <(git ls-files '*.cpp' ':!:third_party/' | sort) \
-  <(printf '%s\n' "${sources[@]}" "${win_sources[@]}" | sort))
+  <(printf '%s\n' "${sources[@]}" "${win_sources[@]}" "${web_sources[@]}" | sort))
 if [ ${#unbuilt[@]} -ne 0 ]; then
   echo "check-static: tracked sources that no configured target builds: ${unbuilt[*]}" >&2
   failed+=(unbuilt-sources)
@@ -86,6 +95,16 @@ if grep -E '(warning|error):' build-tidy-windows/clang-tidy.log; then
   failed+=(clang-tidy-windows)
 fi
 
+# clang for WebAssembly, with the target, sysroot and definitions emcc adds to every command.
+read -ra em_flags < <(em++ --cflags)
+web_args=()
+for f in "${em_flags[@]}"; do web_args+=(--extra-arg="$f"); done
+echo "clang-tidy, web: ${#web_sources[@]} files"
+printf '%s\n' "${web_sources[@]}" |
+  xargs -P 2 -n 1 clang-tidy-14 -p build-tidy-web --quiet "${web_args[@]}" \
+    >build-tidy-web/clang-tidy.log 2>&1 || failed+=(clang-tidy-web)
+if grep -E '(warning|error):' build-tidy-web/clang-tidy.log; then failed+=(clang-tidy-web); fi
+
 echo "cppcheck: ${#sources[@]} files"
 mkdir -p build-tidy/cppcheck
 cppcheck --std=c++17 --language=c++ -I include -I . --library=googletest \
@@ -101,8 +120,17 @@ cppcheck --std=c++17 --language=c++ -I include -I . --library=windows --platform
   --cppcheck-build-dir=build-tidy-windows/cppcheck "${win_sources[@]}" ||
   failed+=(cppcheck-windows)
 
+# The browser-only sources, with Emscripten's JavaScript macros declared.
+echo "cppcheck, web: ${#web_sources[@]} files"
+mkdir -p build-tidy-web/cppcheck
+cppcheck --std=c++17 --language=c++ -I include -I . -D__EMSCRIPTEN__ \
+  --library=cmake/web/cppcheck-emscripten.cfg --enable=warning,style,performance,portability \
+  --inline-suppr --suppress=missingIncludeSystem --error-exitcode=1 --quiet -j 2 \
+  --cppcheck-build-dir=build-tidy-web/cppcheck "${web_sources[@]}" || failed+=(cppcheck-web)
+
 if [ ${#failed[@]} -ne 0 ]; then
-  for log in build-tidy/clang-tidy.log build-tidy-windows/clang-tidy.log; do
+  for log in build-tidy/clang-tidy.log build-tidy-windows/clang-tidy.log \
+    build-tidy-web/clang-tidy.log; do
     if [ -s "$log" ]; then sed '/warnings generated/d' "$log" | sed -n 1,80p; fi
   done
   echo "check-static: FAILED: ${failed[*]}" >&2

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a step needs, only those that are missing.
-# Usage: scripts/deps.sh build|test|bench|static|fuzz|valgrind|windows
+# Usage: scripts/deps.sh build|test|bench|static|fuzz|valgrind|windows|web
 set -euo pipefail
 
 # The system's Allegro (TOLVAR_ALLEGRO=system, or auto where it is 5.2.11 or newer), and what
@@ -33,6 +33,9 @@ valgrind_pkgs=(valgrind libc6-dbg)
 # googletest's sources for its unit tests; zip and unzip for the release archives.
 windows_pkgs=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   mingw-w64-tools wine wine64 zip unzip googletest)
+# The browser build (cmake --preset web) with Debian's Emscripten, and its tests in Debian's
+# headless Chromium, driven from Node.js (tests/web/, whose npm packages come from the lock file).
+web_pkgs=(emscripten chromium nodejs python3 zip unzip)
 # The benchmark's plots and the OpenGL driver's version in its report (glxinfo), bench/run.sh;
 # its SDL2 and SFML programs' packages are the tests'. raylib is built from its source archive
 # (bench/CMakeLists.txt).
@@ -46,7 +49,11 @@ case "${1:-build}" in
   fuzz) wanted=("${build_pkgs[@]}" "${fuzz_pkgs[@]}") ;;
   valgrind) wanted=("${build_pkgs[@]}" "${test_pkgs[@]}" "${valgrind_pkgs[@]}") ;;
   windows) wanted=("${build_pkgs[@]}" "${test_pkgs[@]}" "${windows_pkgs[@]}") ;;
-  *) echo "usage: $0 build|test|bench|static|fuzz|valgrind|windows" >&2; exit 2 ;;
+  web)
+    wanted=("${web_pkgs[@]}")
+    # Debian's nodejs ships npm apart; NodeSource's (this machine's) holds it and conflicts with it.
+    command -v npm >/dev/null || wanted+=(npm) ;;
+  *) echo "usage: $0 build|test|bench|static|fuzz|valgrind|windows|web" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -2,8 +2,11 @@
 # Builds what a player downloads into dist/ (or the folder given):
 #   tolvar-<version>-windows-x86_64.zip     tolvar.exe, cross-built with MinGW-w64, static
 #   tolvar-<version>-linux-x86_64.tar.gz    tolvar on the bundled static Allegro
-# Each holds one folder of the same name with the program, config.ini, the font and the
-# licences of what the program holds. <version> is the CMake project version.
+#   tolvar-<version>-web.zip                the browser build, index.html at its root
+# The first two hold one folder of the same name with the program, config.ini, the font and the
+# licences of what the program holds; the web zip holds the page as a game page takes it (an
+# upload to a game site serves index.html from the zip's root), config.ini and the font packed
+# in tolvar-files.data. <version> is the CMake project version.
 #
 #   scripts/release.sh [DIST]
 # TOLVAR_ALLEGRO_CACHE_DIR, when set, is where the bundled libraries are built and kept;
@@ -13,6 +16,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 dist=$(realpath -m "${1:-dist}")
 scripts/deps.sh windows
+scripts/deps.sh web
 version=$(sed -n 's/^project(tolvar VERSION \([0-9][0-9.]*\).*/\1/p' CMakeLists.txt)
 [ -n "$version" ] || { echo "release.sh: no project version in CMakeLists.txt" >&2; exit 1; }
 builds=$(realpath -m "${TOLVAR_RELEASE_BUILDS:-.}")
@@ -28,6 +32,12 @@ cmake --build "$builds/build-release-linux" --parallel 2 --target tolvar
 cmake -S . -B "$builds/build-release-windows" "${only_game[@]}" \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" | sed -n '/^-- Allegro: /p'
 cmake --build "$builds/build-release-windows" --parallel 2 --target tolvar
+# The web preset's toolchain and environment (CMakePresets.json).
+export NODE_PATH=/usr/share/nodejs EMSDK_PYTHON=/usr/bin/python3
+cmake -S . -B "$builds/build-release-web" "${only_game[@]}" \
+  -DCMAKE_TOOLCHAIN_FILE=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake |
+  sed -n '/^-- Allegro: /p'
+cmake --build "$builds/build-release-web" --parallel 2 --target tolvar
 
 mkdir -p "$dist"
 stage=$(mktemp -d)
@@ -75,5 +85,33 @@ Licence: FreeType-FTL.txt.
     (https://freetype.org).  All rights reserved."
 tar -C "$stage" --owner=0 --group=0 --sort=name -czf "$dist/$linux.tar.gz" "$linux"
 
+web=tolvar-$version-web
+mkdir -p "$stage/$web/licenses"
+for f in index.html tolvar.js tolvar.wasm tolvar-files.js tolvar-files.data; do
+  cp "$builds/build-release-web/$f" "$stage/$web/"
+done
+cp assets/fonts/LICENSE-DejaVu.txt "$stage/$web/licenses/DejaVu-LICENSE.txt"
+cp third_party/allegro/LICENSE.txt "$stage/$web/licenses/Allegro-LICENSE.txt"
+cp third_party/sdl2/LICENSE.txt "$stage/$web/licenses/SDL2-LICENSE.txt"
+cp third_party/freetype/docs/FTL.TXT "$stage/$web/licenses/FreeType-FTL.txt"
+cat >"$stage/$web/licenses/README.txt" <<TEXT
+tolvar $version, for the browser
+
+The program (tolvar.wasm, tolvar.js) contains the Allegro game library 5.2.11.3
+(https://liballeg.org) and SDL 2.32.10 (https://libsdl.org), both under the zlib licence:
+Allegro-LICENSE.txt, SDL2-LICENSE.txt.
+
+It also contains the FreeType font engine 2.14.3, under the FreeType Licence: FreeType-FTL.txt.
+
+    Portions of this software are copyright © 2026 The FreeType Project
+    (https://freetype.org).  All rights reserved.
+
+The font packed in tolvar-files.data, DejaVu Sans (https://dejavu-fonts.github.io), is under
+the Bitstream Vera and DejaVu licence: DejaVu-LICENSE.txt.
+TEXT
+rm -f "$dist/$web.zip"
+(cd "$stage/$web" && zip -qrX "$dist/$web.zip" .)
+
 echo "release.sh: $dist/$win.zip"
 echo "release.sh: $dist/$linux.tar.gz"
+echo "release.sh: $dist/$web.zip"

@@ -22,9 +22,15 @@ scripts/deps.sh windows
 # configuration's output, only which Allegro a build uses (and builds, the first time).
 cmake --preset windows -DTOLVAR_WINEPREFIX="$PWD/build/wineprefix" | sed -n '/^-- Allegro: /p'
 cmake --build --preset windows
+# The browser build (CMakePresets.json), whose pages the native build's web test opens in
+# headless Chromium with the npm packages of tests/web/package-lock.json.
+scripts/deps.sh web
+cmake --preset web | sed -n '/^-- Allegro: /p'
+cmake --build --preset web
+npm ci --prefix tests/web --no-audit --no-fund --loglevel=error
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVAR_WERROR=ON -DTOLVAR_BUILD_TESTS=ON \
-  -DTOLVAR_BENCH_SDL=ON -DTOLVAR_WINDOWS_EXE="$PWD/build-windows/tolvar.exe" |
-  sed -n '/^-- Allegro: /p'
+  -DTOLVAR_BENCH_SDL=ON -DTOLVAR_WINDOWS_EXE="$PWD/build-windows/tolvar.exe" \
+  -DTOLVAR_WEB_BUILD="$PWD/build-web" | sed -n '/^-- Allegro: /p'
 cmake --build build --parallel 2
 # The static checks first: minutes, where the tests take most of an hour.
 scripts/check-static.sh

@@ -33,6 +33,16 @@ std::optional<GlWindowRect> glWindowRect(float x, float y, float w, float h, int
 
 bool blitToBackbuffer(ALLEGRO_DISPLAY* display, ALLEGRO_BITMAP* buffer, float x, float y, float w,
                       float h) {
+#ifdef ALLEGRO_CFG_OPENGLES
+    // OpenGL ES 2 (WebGL 1 in a browser) has no framebuffer blit.
+    static_cast<void>(display);
+    static_cast<void>(buffer);
+    static_cast<void>(x);
+    static_cast<void>(y);
+    static_cast<void>(w);
+    static_cast<void>(h);
+    return false;
+#else
     if (!(al_get_display_flags(display) & ALLEGRO_OPENGL) ||
         !al_get_opengl_extension_list()->ALLEGRO_GL_EXT_framebuffer_blit) {
         return false;
@@ -51,6 +61,17 @@ bool blitToBackbuffer(ALLEGRO_DISPLAY* display, ALLEGRO_BITMAP* buffer, float x,
                          to->y0, to->x1, to->y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, 0);
     return true;
+#endif
+}
+
+void releaseBufferTexture() {
+#ifdef ALLEGRO_CFG_OPENGLES
+    // Allegro 5.2.11 on WebGL 1 (Emscripten 3.1.6, Chromium 156): "Feedback loop formed
+    // between Framebuffer and active Texture" on every primitive drawn into the buffer after
+    // the buffer itself was drawn. Allegro binds a bitmap's texture before each textured draw,
+    // so unbinding here costs it nothing.
+    glBindTexture(GL_TEXTURE_2D, 0);
+#endif
 }
 
 }  // namespace tolvar

@@ -27,4 +27,10 @@ std::optional<GlWindowRect> glWindowRect(float x, float y, float w, float h, int
 bool blitToBackbuffer(ALLEGRO_DISPLAY* display, ALLEGRO_BITMAP* buffer, float x, float y, float w,
                       float h);
 
+// Called once the buffer is drawn into the back buffer. WebGL refuses every draw into a bitmap
+// whose texture is still bound (a feedback loop, even where the draw samples nothing), and the
+// library leaves the last texture it drew bound: the next frame's untextured drawing into the
+// buffer (the outline) would be dropped. OpenGL ES builds (the browser's) unbind it here.
+void releaseBufferTexture();
+
 }  // namespace tolvar

@@ -19,6 +19,9 @@ class FrameWait {
     virtual double now() const = 0;
     // Returns once now() reaches `deadline`; at once when it has passed.
     virtual void until(double deadline) = 0;
+    // Called after each flip. Where a frame is shown only once the program yields to the
+    // platform (the browser), it yields there until the next frame is due.
+    virtual void shown() {}
 };
 
 // The implementation of the platform this library is built for (one file per platform).

@@ -419,10 +419,12 @@ void Window::present() {
         al_draw_scaled_bitmap(buffer, 0.0f, 0.0f, w, h, x, y, scaledW, scaledH, 0);
     }
     al_set_blender(op, src, dst);
+    releaseBufferTexture();
 
     followRefresh();
     frameWait->until(pacer->flipAt(frameWait->now()));
     al_flip_display();
+    frameWait->shown();
     pacer->flipped(frameWait->now());
     const std::string news = pacer->news();
     if (!news.empty()) {

@@ -1,6 +1,10 @@
+#include <tolvar/app/Exit.h>
+
 #include "Drift.h"
 
-int main() {
+namespace {
+
+int play() {
     // A local: its window and font must be gone before the library's exit handlers run.
     Drift game;
     if (game.init() != 0) {
@@ -12,3 +16,7 @@ int main() {
     }
     return status;
 }
+
+}  // namespace
+
+int main() { return tolvar::exitStatus(play()); }

@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """The release archives as a player gets them:
 
-1. scripts/release.sh builds both into <work>/dist;
+1. scripts/release.sh builds the three into <work>/dist;
 2. each unpacks into an empty folder as one folder of its own name, holding the program,
    config.ini, the font and the licences (FreeType's with its credit line), nothing else;
    the Windows program imports system DLLs only;
 3. each runs from its unpacked folder on the end-to-end suite's X server (the release group:
-   window, Alt+Enter, Escape), the Windows one under Wine.
+   window, Alt+Enter, Escape), the Windows one under Wine;
+4. the web zip unpacks into an empty folder with index.html at its root, and its page passes
+   the browser cases (tests/web/run.mjs) served from there.
 
     tests/release/check.py --work build/release-check [--wineprefix build/wineprefix]
 
@@ -96,7 +98,8 @@ def main():
         run([os.path.join(REPO, "scripts", "release.sh"), dist], env=env)
         linux = f"tolvar-{v}-linux-x86_64"
         win = f"tolvar-{v}-windows-x86_64"
-        check(sorted(os.listdir(dist)) == sorted([f"{linux}.tar.gz", f"{win}.zip"]),
+        web = f"tolvar-{v}-web"
+        check(sorted(os.listdir(dist)) == sorted([f"{linux}.tar.gz", f"{win}.zip", f"{web}.zip"]),
               f"dist/ holds {sorted(os.listdir(dist))}")
 
         into = os.path.join(top, "linux")
@@ -116,12 +119,29 @@ def main():
         run_group(exe, os.path.join(work, "e2e-results", "windows"),
                   dict(os.environ, TOLVAR_RELEASE_DIR=os.path.dirname(exe),
                        TOLVAR_WINEPREFIX=os.path.abspath(args.wineprefix or os.path.join(work, "wineprefix"))))
+
+        # The page at the zip's root, as a game site serves an upload; the same browser cases
+        # as the web build's, on the program and files unpacked into an empty folder.
+        into = os.path.join(top, "web")
+        found = unpack(os.path.join(dist, f"{web}.zip"), into)
+        page = ["index.html", "tolvar.js", "tolvar.wasm", "tolvar-files.js", "tolvar-files.data"]
+        licences = [f"licenses/{n}" for n in ("Allegro-LICENSE.txt", "DejaVu-LICENSE.txt",
+                                              "FreeType-FTL.txt", "README.txt",
+                                              "SDL2-LICENSE.txt")]
+        check(found == sorted(page + licences), f"{web}.zip holds {found}")
+        with open(os.path.join(into, "licenses", "README.txt"), encoding="utf-8") as f:
+            check(CREDIT in f.read(), f"{web}: licenses/README.txt lacks FreeType's credit line")
+        sizes = sum(os.path.getsize(os.path.join(into, p)) for p in found)
+        print(f"release: {web}.zip is {os.path.getsize(os.path.join(dist, f'{web}.zip'))} bytes, "
+              f"{sizes} unpacked", flush=True)
+        print(run(["node", os.path.join(REPO, "tests", "web", "run.mjs"), "--page", into])[-3000:],
+              flush=True)
     except Failed as e:
         print(f"release: FAILED: {e}")
         return 1
     finally:
         shutil.rmtree(top, ignore_errors=True)
-    print(f"release: both archives of {v} unpack and run from their folders")
+    print(f"release: the three archives of {v} unpack and run from their folders")
     return 0
 
 

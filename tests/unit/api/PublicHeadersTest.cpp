@@ -11,6 +11,7 @@
 #include <allegro5/allegro_windows.h>
 #endif
 
+#include <tolvar/app/Exit.h>
 #include <tolvar/app/Log.h>
 #include <tolvar/game/Game.h>
 #include <tolvar/game/TolvarGame.h>

@@ -1,0 +1,530 @@
+// The browser build's end-to-end cases, in Debian's headless Chromium driven by playwright-core,
+// each on a page served from 127.0.0.1: the picture pixel-exact at zooms 1-4, on a HiDPI screen
+// and full-screen; the overlay read back; the keys; errors shown on the page; drift.
+//
+//   node tests/web/run.mjs --build BUILD_WEB [--page DIR] [--only NAME]
+//
+// --build is the web build folder (cmake --preset web): the program's page, tolvar.js and
+// .wasm, and examples/drift/. --page takes the program from another folder instead (the web
+// zip unpacked). A case that fails runs again alone, once; every case that needed it is named
+// at the end and appended to $TOLVAR_RETRIED_FILE.
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import http from "node:http";
+import os from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import zlib from "node:zlib";
+
+import { chromium } from "playwright-core";
+
+const HERE = path.dirname(fileURLToPath(import.meta.url));
+const CHROMIUM = "/usr/lib/chromium/chromium";
+const FILE_PACKAGER = "/usr/share/emscripten/tools/file_packager.py";
+const SCREEN = { width: 800, height: 600 };
+
+// What the test scene draws (game/Overlay.cpp, game/Game.cpp).
+const BACKGROUND = [0, 20, 40];
+const FRAME = [200, 200, 100];
+const BLACK = [0, 0, 0];
+const OVERLAY = [ // logical x, y (negative: from the bottom), colour
+  [4, 2, [250, 250, 250]], [4, 16, [0, 250, 250]], [4, 26, [0, 250, 250]],
+  [4, -14, [200, 100, 80]], [180, -14, [200, 100, 180]],
+];
+// What drift draws.
+const DRIFT_SPRITE = [240, 160, 40];
+
+// -- the suite's bitmap font: each 6x9 glyph encodes its character code ---------------------
+
+const GLYPH_W = 6, GLYPH_H = 9, FIRST = 32, LAST = 126;
+
+function glyph(code) {
+  const rows = Array.from({ length: GLYPH_H }, () => Array(GLYPH_W).fill(false));
+  if (code === FIRST) return rows;
+  const bits = code - FIRST;
+  for (let y = 0; y < GLYPH_H; y++) rows[y][0] = true;
+  for (let b = 0; b < 7; b++) {
+    if ((bits >> b) & 1) for (const x of [2, 3, 4]) rows[1 + b][x] = true;
+  }
+  return rows;
+}
+
+// The font as a 32-bit TGA (read without an image library, which the web build lacks).
+function fontTga() {
+  const count = LAST - FIRST + 1;
+  const w = 1 + count * (GLYPH_W + 1), h = GLYPH_H + 2;
+  const px = Array.from({ length: h }, () => Array(w).fill([255, 255, 0, 255]));
+  for (let i = 0; i < count; i++) {
+    const g = glyph(FIRST + i), x0 = 1 + i * (GLYPH_W + 1);
+    for (let y = 0; y < GLYPH_H; y++) {
+      for (let x = 0; x < GLYPH_W; x++) px[1 + y][x0 + x] = g[y][x] ? [255, 255, 255, 255] : [0, 0, 0, 0];
+    }
+  }
+  const header = Buffer.alloc(18);
+  header[2] = 2; // uncompressed true colour
+  header.writeUInt16LE(w, 12);
+  header.writeUInt16LE(h, 14);
+  header[16] = 32;
+  header[17] = 0x28; // 8 alpha bits, rows top to bottom
+  const body = Buffer.alloc(w * h * 4);
+  let i = 0;
+  for (const row of px) for (const [r, g, b, a] of row) { body[i++] = b; body[i++] = g; body[i++] = r; body[i++] = a; }
+  return Buffer.concat([header, body]);
+}
+
+function decodeGlyph(cell) {
+  if (!cell.some(r => r.some(Boolean))) return " ";
+  if (!cell.every(r => r[0])) return "?";
+  let code = 0;
+  for (let b = 0; b < 7; b++) {
+    const r = cell[1 + b];
+    if (r[2] && r[3] && r[4]) code |= 1 << b;
+    else if (r[2] || r[3] || r[4]) return "?";
+  }
+  const c = FIRST + code;
+  return c <= LAST && JSON.stringify(cell) === JSON.stringify(glyph(c)) ? String.fromCharCode(c) : "?";
+}
+
+// A line drawn with the font in `colour` at logical (lx, ly) of a logical image.
+function readText(img, lx, ly, colour, width) {
+  let text = "";
+  for (let i = 0; i < Math.floor(width / GLYPH_W); i++) {
+    const cell = [];
+    for (let y = 0; y < GLYPH_H; y++) {
+      const row = [];
+      for (let x = 0; x < GLYPH_W; x++) row.push(same(img.get(lx + i * GLYPH_W + x, ly + y), colour));
+      cell.push(row);
+    }
+    text += decodeGlyph(cell);
+  }
+  return text.trimEnd();
+}
+
+// -- pixels -------------------------------------------------------------------------------
+
+class Image {
+  constructor(width, height, rgb) { Object.assign(this, { width, height, rgb }); }
+  get(x, y) {
+    if (x < 0 || y < 0 || x >= this.width || y >= this.height) return null;
+    const i = (y * this.width + x) * 3;
+    return [this.rgb[i], this.rgb[i + 1], this.rgb[i + 2]];
+  }
+}
+
+function same(a, b) { return a !== null && a[0] === b[0] && a[1] === b[1] && a[2] === b[2]; }
+
+// Chromium's screenshots: 8-bit RGB or RGBA, not interlaced.
+function decodePng(buf) {
+  let pos = 8, width = 0, height = 0, type = 0;
+  const idat = [];
+  while (pos < buf.length) {
+    const len = buf.readUInt32BE(pos), kind = buf.toString("ascii", pos + 4, pos + 8);
+    const data = buf.subarray(pos + 8, pos + 8 + len);
+    if (kind === "IHDR") {
+      width = data.readUInt32BE(0); height = data.readUInt32BE(4); type = data[9];
+      if (data[8] !== 8 || (type !== 2 && type !== 6) || data[12] !== 0) {
+        throw new Error(`unexpected PNG format: depth ${data[8]}, type ${type}, interlace ${data[12]}`);
+      }
+    } else if (kind === "IDAT") idat.push(data);
+    pos += 12 + len;
+  }
+  const bpp = type === 6 ? 4 : 3, stride = width * bpp;
+  const raw = zlib.inflateSync(Buffer.concat(idat));
+  const out = Buffer.alloc(width * height * 3);
+  let prev = Buffer.alloc(stride);
+  for (let y = 0; y < height; y++) {
+    const f = raw[y * (stride + 1)];
+    const line = Buffer.from(raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1)));
+    for (let i = 0; i < stride; i++) {
+      const a = i >= bpp ? line[i - bpp] : 0, b = prev[i], c = i >= bpp ? prev[i - bpp] : 0;
+      let p = 0;
+      if (f === 1) p = a; else if (f === 2) p = b; else if (f === 3) p = (a + b) >> 1;
+      else if (f === 4) {
+        const q = a + b - c, pa = Math.abs(q - a), pb = Math.abs(q - b), pc = Math.abs(q - c);
+        p = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      }
+      line[i] = (line[i] + p) & 255;
+    }
+    for (let x = 0; x < width; x++) line.copy(out, (y * width + x) * 3, x * bpp, x * bpp + 3);
+    prev = line;
+  }
+  return new Image(width, height, out);
+}
+
+// The logical image in a device-pixel shot whose (ox, oy) shows logical (0, 0), each logical
+// pixel an s x s block; problems name every block that is not one colour.
+function logicalImage(shot, ox, oy, s, W, H) {
+  const rgb = Buffer.alloc(W * H * 3);
+  const problems = [];
+  for (let ly = 0; ly < H; ly++) {
+    for (let lx = 0; lx < W; lx++) {
+      const p = shot.get(ox + lx * s, oy + ly * s);
+      if (p === null) { problems.push(`logical (${lx}, ${ly}) lies outside the shot`); return { problems }; }
+      for (let dy = 0; dy < s; dy++) {
+        for (let dx = 0; dx < s; dx++) {
+          if (!same(shot.get(ox + lx * s + dx, oy + ly * s + dy), p) && problems.length < 5) {
+            problems.push(`logical (${lx}, ${ly}) is not one colour at device (${ox + lx * s + dx}, ${oy + ly * s + dy})`);
+          }
+        }
+      }
+      rgb.set(p, (ly * W + lx) * 3);
+    }
+  }
+  return { image: new Image(W, H, rgb), problems };
+}
+
+function readOverlay(img) {
+  return OVERLAY.map(([x, y, colour]) => readText(img, x, y >= 0 ? y : img.height + y, colour, img.width - x));
+}
+
+function expectedOverlay(pos, size, W) {
+  const texts = ["<currentMonitor> 0", `<Window Pos> ${pos[0]} , ${pos[1]}`,
+    `<Window Size> ${size[0]} , ${size[1]}`, "<Alt + Enter> FULLSCREEN", "<Alt + 1/2/3/4> WINDOWED"];
+  return texts.map((t, i) => t.slice(0, Math.floor((W - OVERLAY[i][0]) / GLYPH_W)).trimEnd());
+}
+
+// What is wrong with a logical frame of the test scene, against the one at zoom 1 where given:
+// the outline on the top row and left column (the rectangle the WebGL fault drops), the
+// background inside, and every pixel outside the overlay's two changing lines as at zoom 1.
+function sceneProblems(img, reference) {
+  const problems = [];
+  for (let x = 0; x < img.width; x++) if (!same(img.get(x, 0), FRAME)) { problems.push(`top row (${x}, 0) is ${img.get(x, 0)}, want the outline ${FRAME}`); break; }
+  for (let y = 0; y < img.height; y++) if (!same(img.get(0, y), FRAME)) { problems.push(`left column (0, ${y}) is ${img.get(0, y)}, want the outline ${FRAME}`); break; }
+  for (const [x, y] of [[1, 1], [img.width - 2, img.height >> 1], [img.width >> 1, 40]]) {
+    if (!same(img.get(x, y), BACKGROUND)) problems.push(`(${x}, ${y}) is ${img.get(x, y)}, want the background ${BACKGROUND}`);
+  }
+  if (reference) {
+    const changing = y => (y >= 16 && y < 16 + GLYPH_H) || (y >= 26 && y < 26 + GLYPH_H);
+    let differ = 0, first = "";
+    for (let y = 0; y < img.height; y++) {
+      if (changing(y)) continue;
+      for (let x = 0; x < img.width; x++) {
+        if (!same(img.get(x, y), reference.get(x, y))) { if (!differ++) first = `(${x}, ${y}) is ${img.get(x, y)}, at zoom 1 ${reference.get(x, y)}`; }
+      }
+    }
+    if (differ) problems.push(`${differ} logical pixels differ from zoom 1, first ${first}`);
+  }
+  return problems;
+}
+
+// -- the page -----------------------------------------------------------------------------
+
+const TYPES = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
+  ".data": "application/octet-stream", ".png": "image/png", ".ico": "image/x-icon" };
+
+function serve(root) {
+  const server = http.createServer((req, res) => {
+    const rel = decodeURIComponent(new URL(req.url, "http://x").pathname).replace(/^\/+/, "") || "index.html";
+    const file = path.resolve(root, rel);
+    if (!file.startsWith(path.resolve(root) + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      res.writeHead(404); res.end(); return;
+    }
+    res.writeHead(200, { "Content-Type": TYPES[path.extname(file)] || "application/octet-stream", "Cache-Control": "no-store" });
+    fs.createReadStream(file).pipe(res);
+  });
+  return new Promise(resolve => server.listen(0, "127.0.0.1", () => resolve(server)));
+}
+
+// A folder with the program's page and its files, config.ini and `files` (name: content)
+// packed for the program as its page packs them.
+function pageFolder(from, program, config, files = {}) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "tolvar-web-"));
+  for (const f of ["index.html", `${program}.js`, `${program}.wasm`]) fs.copyFileSync(path.join(from, f), path.join(dir, f));
+  for (const f of fs.readdirSync(from)) if (/\.(png|ico)$/.test(f)) fs.copyFileSync(path.join(from, f), path.join(dir, f));
+  if (config === null) {
+    for (const f of [`${program}-files.js`, `${program}-files.data`]) fs.copyFileSync(path.join(from, f), path.join(dir, f));
+    return dir;
+  }
+  const stage = fs.mkdtempSync(path.join(os.tmpdir(), "tolvar-files-"));
+  const args = [FILE_PACKAGER, `${program}-files.data`, "--preload"];
+  for (const [name, content] of Object.entries({ "config.ini": config, ...files })) {
+    fs.mkdirSync(path.dirname(path.join(stage, name)), { recursive: true });
+    fs.writeFileSync(path.join(stage, name), content);
+    args.push(`${path.join(stage, name)}@/${name}`);
+  }
+  execFileSync("python3", [...args, `--js-output=${program}-files.js`], { cwd: dir, stdio: "pipe" });
+  fs.rmSync(stage, { recursive: true });
+  return dir;
+}
+
+function testConfig({ W = 320, H = 240, zoom = 2, extra = "" } = {}) {
+  return `title = tolvar\n[Screen]\nmonitor = 0\nfullscreen = 0\nzoom = ${zoom}\nscreenW = ${W}\nscreenH = ${H}\n${extra}` +
+    "[Style]\nmainFont = font.tga\nsizeFont = 9\n";
+}
+
+class Page {
+  static async open(browser, dir, { scale = 1 } = {}) {
+    const p = new Page();
+    p.dir = dir;
+    p.server = await serve(dir);
+    p.context = await browser.newContext({ viewport: SCREEN, screen: SCREEN, deviceScaleFactor: scale });
+    p.page = await p.context.newPage();
+    p.console = [];
+    p.page.on("console", m => p.console.push(m.text()));
+    p.page.on("pageerror", e => p.console.push(`page error: ${e.message}`));
+    await p.page.goto(`http://127.0.0.1:${p.server.address().port}/index.html`);
+    return p;
+  }
+  async close() {
+    await this.context.close();
+    await new Promise(r => this.server.close(r));
+    fs.rmSync(this.dir, { recursive: true, force: true });
+  }
+  state() {
+    return this.page.evaluate(() => {
+      const c = document.getElementById("canvas"), r = c.getBoundingClientRect();
+      return { w: c.width, h: c.height, left: r.left + window.scrollX, top: r.top + window.scrollY,
+        cssW: r.width, cssH: r.height, fullscreen: !!document.fullscreenElement,
+        status: document.getElementById("status").textContent, exit: document.body.dataset.exitStatus ?? null,
+        log: document.getElementById("log").textContent };
+    });
+  }
+  // Device pixels of the whole viewport.
+  async shot() { return decodePng(await this.page.screenshot({ scale: "device", fullPage: true })); }
+  // Held as long as a player's tap (0.1 s): the game reads the keyboard's state once a frame.
+  async keys(...names) {
+    for (const n of names) await this.page.keyboard.down(n);
+    await this.page.waitForTimeout(100);
+    for (const n of names.reverse()) await this.page.keyboard.up(n);
+  }
+}
+
+async function waitFor(what, probe, ok, timeout = 30000) {
+  const until = Date.now() + timeout;
+  let last;
+  for (;;) {
+    last = await probe();
+    if (ok(last)) return last;
+    if (Date.now() > until) throw new Error(`timed out waiting for ${what}; last seen: ${describe(last)}`);
+    await new Promise(r => setTimeout(r, 100));
+  }
+}
+
+function describe(v) {
+  return JSON.stringify(v, (k, x) => (x instanceof Image ? `[${x.width}x${x.height} image]` : x)).slice(0, 600);
+}
+
+function check(cond, message) { if (!cond) throw new Error(message); }
+
+// Waits until the canvas is W*zoom x H*zoom and shows the scene at that zoom, every logical
+// pixel a block of zoom x (device pixel ratio) device pixels, and the overlay naming the canvas.
+async function waitWindowed(p, W, H, zoom, scale, reference) {
+  const seen = await waitFor(`the scene at zoom ${zoom}`, async () => {
+    const st = await p.state();
+    if (st.exit !== null) throw new Error(`the game ended (${st.exit}): ${st.status}`);
+    if (st.w !== W * zoom || st.h !== H * zoom) return { st, problems: [`canvas ${st.w}x${st.h}`] };
+    const shot = await p.shot();
+    const s = zoom * Math.max(1, Math.floor(scale));
+    const got = logicalImage(shot, Math.round(st.left * scale), Math.round(st.top * scale), s, W, H);
+    if (got.problems.length) return { st, problems: got.problems };
+    const problems = sceneProblems(got.image, reference);
+    const overlay = readOverlay(got.image);
+    const want = expectedOverlay([Math.round(st.left), Math.round(st.top)], [st.w, st.h], W);
+    if (JSON.stringify(overlay) !== JSON.stringify(want)) problems.push(`the overlay reads ${JSON.stringify(overlay)}, want ${JSON.stringify(want)}`);
+    return { st, image: got.image, problems };
+  }, v => v.problems.length === 0);
+  check(Math.abs(seen.st.cssW * scale - W * zoom * Math.max(1, Math.floor(scale))) < 0.01,
+    `the canvas is ${seen.st.cssW} CSS pixels wide at device pixel ratio ${scale}`);
+  return seen.image;
+}
+
+// -- the cases ----------------------------------------------------------------------------
+
+const CASES = {};
+function webCase(name, fn) { CASES[name] = fn; }
+
+webCase("picture_at_every_zoom", async (env) => {
+  // At device pixel ratio 1 and 2; the zoom-1 frame is the reference of the others.
+  for (const scale of [1, 2]) {
+    const p = await Page.open(env.browser, pageFolder(env.program, "tolvar", testConfig({ zoom: 1 }), { "font.tga": fontTga() }), { scale });
+    try {
+      const reference = await waitWindowed(p, 320, 240, 1, scale, null);
+      for (const k of [3, 4, 2, 1]) {
+        await p.keys("Alt", `Digit${k}`);
+        await waitWindowed(p, 320, 240, k, scale, reference);
+      }
+      const warned = p.console.filter(l => /feedback loop/i.test(l));
+      check(!warned.length, `WebGL reported: ${warned[0]}`);
+    } finally { await p.close(); }
+  }
+});
+
+webCase("fullscreen_and_back", async (env) => {
+  const W = 320, H = 240;
+  const p = await Page.open(env.browser, pageFolder(env.program, "tolvar", testConfig({ zoom: 2 }), { "font.tga": fontTga() }));
+  try {
+    const reference = await waitWindowed(p, W, H, 2, 1, null);
+    await p.keys("Alt", "Enter");
+    // The largest whole scale that fits the 800x600 screen, centred; the bars black.
+    const s = Math.min(Math.floor(SCREEN.width / W), Math.floor(SCREEN.height / H));
+    const ox = (SCREEN.width - W * s) >> 1, oy = (SCREEN.height - H * s) >> 1;
+    await waitFor("the scene full-screen", async () => {
+      const st = await p.state();
+      if (!st.fullscreen || st.w !== SCREEN.width || st.h !== SCREEN.height) return [`canvas ${st.w}x${st.h}, full-screen ${st.fullscreen}`];
+      const shot = await p.shot();
+      const got = logicalImage(shot, ox, oy, s, W, H);
+      if (got.problems.length) return got.problems;
+      const problems = sceneProblems(got.image, reference);
+      let bars = 0;
+      for (let y = 0; y < shot.height; y++) {
+        for (let x = 0; x < shot.width; x++) {
+          const inside = x >= ox && x < ox + W * s && y >= oy && y < oy + H * s;
+          if (!inside && !same(shot.get(x, y), BLACK)) bars++;
+        }
+      }
+      if (bars) problems.push(`${bars} bar pixels are not black`);
+      const overlay = readOverlay(got.image), want = expectedOverlay([0, 0], [SCREEN.width, SCREEN.height], W);
+      if (JSON.stringify(overlay) !== JSON.stringify(want)) problems.push(`the overlay reads ${JSON.stringify(overlay)}, want ${JSON.stringify(want)}`);
+      return problems;
+    }, problems => problems.length === 0);
+    await p.keys("Alt", "Enter");
+    await waitWindowed(p, W, H, 2, 1, reference);
+    check(!(await p.state()).fullscreen, "still full-screen");
+  } finally { await p.close(); }
+});
+
+webCase("keys_end_the_game", async (env) => {
+  // Escape ends it as finished; Space through the error path, which the page shows.
+  for (const [key, exit, status] of [["Escape", "0", /^The game has ended\.$/],
+    ["Space", "1", /stopped with an error \(exit status 1\):\n> > Error in Update TolvarGame ! \n> > Error in Loop TolvarGame ! $/]]) {
+    const p = await Page.open(env.browser, pageFolder(env.program, "tolvar", testConfig(), { "font.tga": fontTga() }));
+    try {
+      await waitWindowed(p, 320, 240, 2, 1, null);
+      await p.keys(key);
+      const st = await waitFor(`the page to say the game ended after ${key}`, () => p.state(), s => s.exit !== null, 10000);
+      check(st.exit === exit, `${key}: exit status ${st.exit}, want ${exit}`);
+      check(status.test(st.status), `${key}: the page says ${JSON.stringify(st.status)}`);
+      check(/> - Game ! /.test(st.log), `${key}: the log panel lacks the game's release: ${JSON.stringify(st.log)}`);
+    } finally { await p.close(); }
+  }
+});
+
+webCase("bad_config_shown_on_the_page", async (env) => {
+  const rows = [
+    ["a missing key", testConfig().replace("screenW = 320\n", ""), "config.ini: missing key 'screenW' of section [Screen]"],
+    ["a frame rate that is no number", testConfig({ extra: "frameRate = fast\n" }), "config.ini: key 'frameRate' of section [Screen] must be a whole number"],
+    ["a font that is not there", testConfig().replace("font.tga", "nowhere.ttf"), "font 'nowhere.ttf' cannot be read"],
+  ];
+  for (const [label, config, message] of rows) {
+    const p = await Page.open(env.browser, pageFolder(env.program, "tolvar", config, { "font.tga": fontTga() }));
+    try {
+      const st = await waitFor(`the page to show the error for ${label}`, () => p.state(), s => s.exit !== null, 20000);
+      check(st.exit === "1", `${label}: exit status ${st.exit}`);
+      check(st.status.includes(message), `${label}: the page says ${JSON.stringify(st.status)}, want ${JSON.stringify(message)}`);
+      // Nothing started: the canvas keeps the size a page gives a canvas it never drew on.
+      check(st.w === 300 && st.h === 150, `${label}: the canvas is ${st.w}x${st.h}`);
+      check(p.console.some(l => l.includes(message)), `${label}: the console lacks the error`);
+    } finally { await p.close(); }
+  }
+});
+
+webCase("page_as_built", async (env) => {
+  // The program's own config.ini and font, as packed with it.
+  const p = await Page.open(env.browser, pageFolder(env.program, "tolvar", null));
+  try {
+    const seen = await waitFor("the scene at its configured size", async () => {
+      const st = await p.state();
+      if (st.exit !== null) throw new Error(`the game ended: ${st.status}`);
+      if (st.w !== 640 || st.h !== 480 || st.status !== "Running") return { st, problems: [`canvas ${st.w}x${st.h}, ${st.status}`] };
+      const img = logicalImage(await p.shot(), Math.round(st.left), Math.round(st.top), 2, 320, 240);
+      return { st, problems: img.problems.length ? img.problems : sceneProblems(img.image, null) };
+    }, v => v.problems.length === 0);
+    check(p.console.some(l => l.startsWith("> + Window !")), `the console lacks the log: ${p.console.slice(0, 5)}`);
+    check(/> \+ Window ! /.test(seen.st.log), "the log panel lacks the log");
+    const icon = await p.page.evaluate(() => document.querySelector("link[rel~=icon]")?.href ?? null);
+    check(icon !== null, "the page names no icon");
+    const res = await p.page.request.get(icon);
+    check(res.ok() && (await res.body()).subarray(1, 4).toString() === "PNG", `the page's icon ${icon}: ${res.status()}`);
+    await p.keys("Escape");
+    const end = await waitFor("the game to end", () => p.state(), s => s.exit !== null, 10000);
+    check(end.exit === "0", `exit status ${end.exit}`);
+  } finally { await p.close(); }
+});
+
+webCase("drift_moves_by_time", async (env) => {
+  if (!env.drift) throw new Error("no drift build given");
+  const W = 256, H = 144, zoom = 2, speed = 48;
+  const config = `title = drift\n[Screen]\nmonitor = 0\nfullscreen = 0\nzoom = ${zoom}\nscreenW = ${W}\nscreenH = ${H}\n` +
+    `[Style]\nmainFont = font.tga\nsizeFont = 9\n[Drift]\nspeed = ${speed}\n`;
+  const p = await Page.open(env.browser, pageFolder(env.drift, "drift", config, { "font.tga": fontTga() }));
+  try {
+    const st = await waitFor("drift's canvas", () => p.state(), s => s.exit !== null || (s.w === W * zoom && s.h === H * zoom));
+    check(st.exit === null, `drift ended: ${st.status}`);
+    // The sprite's left edge in logical pixels where it shows whole (16 wide), fitted against
+    // the middle of each shot's time, over 2.5 s: the same measure as on the desktop.
+    const loop = W + 16, samples = [];
+    const t0 = Date.now();
+    while (Date.now() < t0 + 2500 || samples.length < 6) {
+      check(Date.now() < t0 + 15000, `the sprite showed whole in only ${samples.length} shots`);
+      const before = Date.now(), shot = await p.shot(), after = Date.now();
+      const row = Math.round(st.top) + (H >> 1) * zoom, xs = [];
+      for (let lx = 0; lx < W; lx++) if (same(shot.get(Math.round(st.left) + lx * zoom, row), DRIFT_SPRITE)) xs.push(lx);
+      if (xs.length !== 16 || xs[15] - xs[0] !== 15) continue; // entering or leaving at an edge
+      let x = xs[0];
+      if (samples.length && x < samples[samples.length - 1][1] - loop / 2) x += loop * Math.round((samples[samples.length - 1][1] - x) / loop);
+      samples.push([(before + after) / 2000, x]);
+    }
+    const mt = samples.reduce((a, q) => a + q[0], 0) / samples.length, mx = samples.reduce((a, q) => a + q[1], 0) / samples.length;
+    const got = samples.reduce((a, q) => a + (q[0] - mt) * (q[1] - mx), 0) / samples.reduce((a, q) => a + (q[0] - mt) ** 2, 0);
+    check(Math.abs(got - speed) <= 0.15 * speed, `the sprite moves ${got.toFixed(1)} logical pixels a second, want ${speed}`);
+    await p.keys("Escape");
+    const end = await waitFor("drift to end", () => p.state(), s => s.exit !== null, 10000);
+    check(end.exit === "0", `exit status ${end.exit}`);
+  } finally { await p.close(); }
+});
+
+// -- running ------------------------------------------------------------------------------
+
+function parseArgs(argv) {
+  const a = {};
+  for (let i = 0; i < argv.length; i += 2) a[argv[i].replace(/^--/, "")] = argv[i + 1];
+  return a;
+}
+
+async function runOne(name, env) {
+  const t0 = Date.now();
+  try {
+    await CASES[name](env);
+    return null;
+  } catch (e) {
+    return `${e.message || e}`.split("\n").join("\n    ");
+  } finally {
+    console.log(`web: ${name} (${((Date.now() - t0) / 1000).toFixed(1)} s)`);
+  }
+}
+
+async function main() {
+  const args = parseArgs(process.argv.slice(2));
+  if (!args.build && !args.page) throw new Error("usage: run.mjs --build BUILD_WEB [--page DIR] [--only NAME]");
+  const env = {
+    program: path.resolve(args.page || args.build),
+    drift: args.build ? path.resolve(args.build, "examples/drift") : null,
+  };
+  let names = Object.keys(CASES);
+  if (args.only) names = names.filter(n => n === args.only);
+  if (!args.build) names = names.filter(n => n !== "drift_moves_by_time");
+  if (!names.length) throw new Error(`no case matches ${args.only}`);
+  // Root (CI) runs Chromium without its sandbox, which needs user namespaces root lacks here.
+  env.browser = await chromium.launch({ executablePath: CHROMIUM, headless: true,
+    args: ["--no-sandbox", "--use-angle=swiftshader", "--enable-unsafe-swiftshader"] });
+  const failed = [], retried = [];
+  try {
+    for (const name of names) {
+      const first = await runOne(name, env);
+      if (first === null) continue;
+      console.log(`web: ${name} failed, running it again alone:\n    ${first}`);
+      const second = await runOne(name, env);
+      if (second === null) retried.push(`web/${name}: ${first.split("\n")[0]}`);
+      else failed.push(`${name}: ${second}`);
+    }
+  } finally { await env.browser.close(); }
+  console.log(`web: ${names.length - failed.length} of ${names.length} cases passed (${retried.length} on their second run)`);
+  for (const f of failed) console.log(`FAILED ${f}`);
+  for (const r of retried) console.log(`passed on its second run: ${r}`);
+  if (retried.length && process.env.TOLVAR_RETRIED_FILE) {
+    fs.appendFileSync(process.env.TOLVAR_RETRIED_FILE, retried.map(r => r + "\n").join(""));
+  }
+  process.exitCode = failed.length ? 1 : 0;
+}
+
+main().catch(e => { console.error(`web: ${e.stack || e}`); process.exitCode = 1; });
