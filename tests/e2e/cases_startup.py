@@ -6,7 +6,8 @@ import signal
 
 import harness
 from harness import (LOG_END, LOG_ERROR, LOG_START, MONITOR_RECTS, WindowWatch, case,
-                     check, check_log, inside)
+                     check, check_log, inside, wait_for)
+from pixels import decode_png, encode_png, write_png
 from xserver import XServer
 
 # A start-up failure must end the process within this time: never a hang.
@@ -345,3 +346,155 @@ def font_size_limit(t):
             rc = app.quit()
             check_log(app, LOG_START + LOG_END)
             check(rc == 0, f"exit status {rc}")
+
+
+# -- the window's icon ---------------------------------------------------------
+
+ICON_PNG = os.path.join(harness.REPO, "assets", "icon", "tolvar.png")
+
+
+def _read_png(path):
+    with open(path, "rb") as f:
+        w, _, pixels = decode_png(f.read())
+    return w, pixels
+
+
+def _enlarged(side, pixels, k):
+    return [pixels[(y // k) * side + x // k] for y in range(side * k) for x in range(side * k)]
+
+
+class _Icons(dict):
+    def __repr__(self):  # a failed wait names the sizes, not every pixel
+        return f"sides {sorted(self)}"
+
+
+def _net_wm_icon(t, wid):
+    """{side: pixels as 0xAARRGGBB} of the window's _NET_WM_ICON, as a panel reads it; a
+    property that does not parse as width, height, pixels fails the case."""
+    out = t.x.run("xprop", "-id", wid, "-notype", "32c", "_NET_WM_ICON", check=False)
+    name, sep, values = out.partition("=")
+    if not sep or name.strip() != "_NET_WM_ICON":
+        return _Icons()
+    nums = [int(v) for v in values.replace("\n", " ").split(",") if v.strip()]
+    icons, i = _Icons(), 0
+    while i < len(nums):
+        check(i + 2 <= len(nums), f"_NET_WM_ICON ends inside a header: {nums[i:]}")
+        w, h = nums[i], nums[i + 1]
+        check(w == h and w > 0 and i + 2 + w * h <= len(nums) and w not in icons,
+              f"_NET_WM_ICON holds a {w} x {h} image at value {i} of {len(nums)} "
+              f"(sizes so far {sorted(icons)})")
+        icons[w] = nums[i + 2:i + 2 + w * h]
+        i += 2 + w * h
+    return icons
+
+
+def _icon_differences(got, want, side, through_windows):
+    """Pixels of got that are not want's, as text. Through a Windows icon (Wine) alpha is one
+    bit (the icon's mask): a pixel that is not opaque is only checked for alpha 0 when want's
+    is."""
+    bad = []
+    for i, (g, w) in enumerate(zip(got, want)):
+        if through_windows and w >> 24 not in (0, 255):
+            continue
+        if through_windows and w >> 24 == 0:
+            same = g >> 24 == 0
+        else:
+            same = g == w
+        if not same:
+            bad.append(f"({i % side}, {i // side}) {g:08x} want {w:08x}")
+    return bad
+
+
+def _checkered_icon(side):
+    """A game's own icon, side x side: distinct colours in a pattern, a transparent corner and
+    a pixel at half alpha, written as an RGBA PNG; returns its pixels."""
+    pixels = []
+    for y in range(side):
+        for x in range(side):
+            if x + y < side // 4:
+                pixels.append(0)
+            elif (x, y) == (side - 1, side - 1):
+                pixels.append(0x80ff8040)
+            else:
+                pixels.append(0xff000000 | (x * 255 // side) << 16 | (y * 255 // side) << 8
+                              | (0x80 if (x // 2 + y // 2) % 2 else 0x10))
+    return pixels
+
+
+def _write_icon(path, side, pixels):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    data = b"".join(bytes(((p >> 16) & 255, (p >> 8) & 255, p & 255, p >> 24)) for p in pixels)
+    write_png(path, side, side, data, rgba=True)
+
+
+@case("startup")
+def window_icon(t):
+    """The window's _NET_WM_ICON, what panels, task bars and Alt+Tab show: tolvar's own icon
+    without the key (or named as the default config.ini names it), at 16, 32, 48 and 64 pixels,
+    each assets/icon/tolvar.png enlarged whole, pixel for pixel, no smoothing; a game's own PNG
+    from [Style] icon the same way, its alpha as written. Under Wine the program's icons reach
+    X through Wine's driver: the small and big Windows icons, 16 and 32."""
+    art_side, art = _read_png(ICON_PNG)
+    own8 = _checkered_icon(8)
+    own24 = _checkered_icon(24)
+    rows = [
+        # label, icon key (None: absent), file to write (path, side, pixels), art side, art
+        ("tolvar's own, key absent", None, None, art_side, art),
+        ("tolvar's own, named as config.ini does", "assets/icon/tolvar.png",
+         ("assets/icon/tolvar.png", art_side, art), art_side, art),
+        ("a game's own, 8 x 8", "mine.png", ("mine.png", 8, own8), 8, own8),
+        ("a game's own, 24 x 24 in a folder with a blank", "art work/icon.png",
+         ("art work/icon.png", 24, own24), 24, own24),
+    ]
+    for label, key, file, side, pixels in rows:
+        if t.left_out(label):
+            continue
+        with t.row(label):
+            app = t.app({} if key is None else {"Style.icon": key})
+            if file:
+                _write_icon(os.path.join(app.dir, file[0]), file[1], file[2])
+            app.start()
+            wid = app.window()
+            if t.wine:
+                sides = [16, 32]
+            else:
+                sides = [side] + [s for s in (16, 32, 48, 64) if s > side and s % side == 0]
+            icons = wait_for(f"_NET_WM_ICON at sides {sides}", lambda: _net_wm_icon(t, wid),
+                             lambda got: sorted(got) == sides, timeout=10, alive=app.alive)
+            for s in sides:
+                bad = _icon_differences(icons[s], _enlarged(side, pixels, s // side), s,
+                                        bool(t.wine))
+                check(not bad, f"the {s} x {s} icon differs in {len(bad)} pixels: "
+                      f"{', '.join(bad[:6])}")
+            rc = app.quit()
+            check_log(app, LOG_START + LOG_END)
+            check(rc == 0, f"exit status {rc}")
+
+
+@case("startup")
+def icon_rejected(t):
+    """An icon key naming what cannot be an icon: missing, a folder, empty, not a PNG (named
+    like one), not square, past 256 pixels, a PNG header with no image behind it. One message
+    naming the key and the path, status 1 at once, and no window at all."""
+    square = encode_png(4, 4, bytes(4 * 4 * 4), rgba=True)
+    rows = [
+        # label, path, what to put there (bytes, a folder, or nothing)
+        ("missing", "icons/none.png", None),
+        ("a folder", "icons", "folder"),
+        ("an empty file", "empty.png", b""),
+        ("text named like a PNG", "icon.png", b"not an image at all\n" * 4),
+        ("a JPEG named like a PNG", "photo.png", b"\xff\xd8\xff\xe0\x00\x10JFIF\x00" + bytes(40)),
+        ("not square", "wide.png", encode_png(32, 16, bytes(32 * 16 * 4), rgba=True)),
+        ("past 256 pixels", "big.png", encode_png(300, 300, bytes(300 * 300 * 4), rgba=True)),
+        ("a header with no image", "cut.png", square[:40]),
+    ]
+    for label, path, content in rows:
+        with t.row(label):
+            app = t.app({"Style.icon": path})
+            target = os.path.join(app.dir, path)
+            if content == "folder":
+                os.makedirs(target, exist_ok=True)
+            elif content is not None:
+                with open(target, "wb") as f:
+                    f.write(content)
+            _check_refused_before_window(t, app, ["'icon'", "[Style]", f"'{path}'"])

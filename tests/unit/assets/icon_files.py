@@ -11,10 +11,11 @@ import argparse
 import os
 import struct
 import sys
-import zlib
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(
     os.path.abspath(__file__)))))
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+from pixels import decode_png as decode_png_pixels  # noqa: E402  the suite's image reader
 WANTED_SIDES = {16, 32, 48, 256}
 
 
@@ -28,52 +29,12 @@ def check(cond, message):
 
 
 def decode_png(data, what):
-    """(side, pixels as 0xAARRGGBB) of an 8-bit RGBA or RGB PNG, not interlaced."""
-    check(data[:8] == b"\x89PNG\r\n\x1a\n", f"{what}: not a PNG")
-    pos, idat, header = 8, b"", None
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        crc = struct.unpack(">I", data[pos + 8 + length:pos + 12 + length])[0]
-        check(zlib.crc32(kind + body) == crc, f"{what}: chunk {kind!r} fails its checksum")
-        if kind == b"IHDR":
-            header = struct.unpack(">IIBBBBB", body)
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + length
-    w, h, depth, colour, _, _, interlace = header
+    """(side, pixels as 0xAARRGGBB) of a square PNG."""
+    try:
+        w, h, pixels = decode_png_pixels(data)
+    except ValueError as e:
+        raise Failed(f"{what}: {e}") from None
     check(w == h, f"{what}: {w} x {h}, not square")
-    check(depth == 8 and colour in (2, 6) and interlace == 0,
-          f"{what}: depth {depth}, colour type {colour}, interlace {interlace}: not read here")
-    channels = 4 if colour == 6 else 3
-    raw = zlib.decompress(idat)
-    stride = w * channels
-    rows, prev = [], bytearray(stride)
-    for y in range(h):
-        kind = raw[y * (stride + 1)]
-        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - channels] if i >= channels else 0
-            b = prev[i]
-            c = prev[i - channels] if i >= channels else 0
-            if kind == 1:
-                line[i] = (line[i] + a) & 255
-            elif kind == 2:
-                line[i] = (line[i] + b) & 255
-            elif kind == 3:
-                line[i] = (line[i] + (a + b) // 2) & 255
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append(line)
-        prev = line
-    pixels = []
-    for line in rows:
-        for x in range(w):
-            px = line[x * channels:(x + 1) * channels]
-            alpha = px[3] if channels == 4 else 255
-            pixels.append(alpha << 24 | px[0] << 16 | px[1] << 8 | px[2])
     return w, pixels
 
 
