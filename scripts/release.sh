@@ -2,8 +2,9 @@
 # Builds what a player downloads into dist/ (or the folder given):
 #   tolvar-<version>-windows-x86_64.zip     tolvar.exe, cross-built with MinGW-w64, static
 #   tolvar-<version>-linux-x86_64.tar.gz    tolvar on the bundled static Allegro
-# Each holds one folder of the same name with the program, config.ini, the font and the
-# licences of what the program holds. <version> is the CMake project version.
+# Each holds one folder of the same name with the program, config.ini, the font, the icon and
+# the licences of what the program holds; the Linux one also a desktop entry. <version> is the
+# CMake project version.
 #
 #   scripts/release.sh [DIST]
 # TOLVAR_ALLEGRO_CACHE_DIR, when set, is where the bundled libraries are built and kept;
@@ -36,11 +37,12 @@ trap 'rm -rf "$stage"' EXIT
 # stage NAME PROGRAM STRIP FREETYPE_NOTE: the archive's folder.
 stage() {
   local dir="$stage/$1"
-  mkdir -p "$dir/assets/fonts" "$dir/licenses"
+  mkdir -p "$dir/assets/fonts" "$dir/assets/icon" "$dir/licenses"
   cp "$2" "$dir/"
   "$3" --strip-unneeded "$dir/$(basename "$2")"
   cp config.ini "$dir/"
   cp assets/fonts/DejaVuSans.ttf assets/fonts/LICENSE-DejaVu.txt "$dir/assets/fonts/"
+  cp assets/icon/tolvar.png assets/icon/LICENSE-icon.txt "$dir/assets/icon/"
   cp third_party/allegro/LICENSE.txt "$dir/licenses/Allegro-LICENSE.txt"
   cp third_party/freetype/docs/FTL.TXT "$dir/licenses/FreeType-FTL.txt"
   cat >"$dir/licenses/README.txt" <<TEXT
@@ -53,6 +55,9 @@ $4
 
 The font, DejaVu Sans (https://dejavu-fonts.github.io), is under the Bitstream Vera and
 DejaVu licence: ../assets/fonts/LICENSE-DejaVu.txt.
+
+The icon is tolvar's own, dedicated to the public domain (CC0 1.0):
+../assets/icon/LICENSE-icon.txt.
 TEXT
 }
 
@@ -73,6 +78,7 @@ Licence: FreeType-FTL.txt.
 
     Portions of this software are copyright © 2026 The FreeType Project
     (https://freetype.org).  All rights reserved."
+cp assets/linux/tolvar.desktop "$stage/$linux/"
 tar -C "$stage" --owner=0 --group=0 --sort=name -czf "$dist/$linux.tar.gz" "$linux"
 
 echo "release.sh: $dist/$win.zip"

@@ -5,9 +5,9 @@ import os
 import signal
 
 import harness
-from harness import (LOG_END, LOG_ERROR, LOG_START, MONITOR_RECTS, WindowWatch, case,
-                     check, check_log, inside, wait_for)
-from pixels import decode_png, encode_png, write_png
+from harness import (ICON_PNG, LOG_END, LOG_ERROR, LOG_START, MONITOR_RECTS, WindowWatch,
+                     case, check, check_log, check_window_icon, inside, read_icon_png)
+from pixels import encode_png, write_png
 from xserver import XServer
 
 # A start-up failure must end the process within this time: never a hang.
@@ -350,61 +350,6 @@ def font_size_limit(t):
 
 # -- the window's icon ---------------------------------------------------------
 
-ICON_PNG = os.path.join(harness.REPO, "assets", "icon", "tolvar.png")
-
-
-def _read_png(path):
-    with open(path, "rb") as f:
-        w, _, pixels = decode_png(f.read())
-    return w, pixels
-
-
-def _enlarged(side, pixels, k):
-    return [pixels[(y // k) * side + x // k] for y in range(side * k) for x in range(side * k)]
-
-
-class _Icons(dict):
-    def __repr__(self):  # a failed wait names the sizes, not every pixel
-        return f"sides {sorted(self)}"
-
-
-def _net_wm_icon(t, wid):
-    """{side: pixels as 0xAARRGGBB} of the window's _NET_WM_ICON, as a panel reads it; a
-    property that does not parse as width, height, pixels fails the case."""
-    out = t.x.run("xprop", "-id", wid, "-notype", "32c", "_NET_WM_ICON", check=False)
-    name, sep, values = out.partition("=")
-    if not sep or name.strip() != "_NET_WM_ICON":
-        return _Icons()
-    nums = [int(v) for v in values.replace("\n", " ").split(",") if v.strip()]
-    icons, i = _Icons(), 0
-    while i < len(nums):
-        check(i + 2 <= len(nums), f"_NET_WM_ICON ends inside a header: {nums[i:]}")
-        w, h = nums[i], nums[i + 1]
-        check(w == h and w > 0 and i + 2 + w * h <= len(nums) and w not in icons,
-              f"_NET_WM_ICON holds a {w} x {h} image at value {i} of {len(nums)} "
-              f"(sizes so far {sorted(icons)})")
-        icons[w] = nums[i + 2:i + 2 + w * h]
-        i += 2 + w * h
-    return icons
-
-
-def _icon_differences(got, want, side, through_windows):
-    """Pixels of got that are not want's, as text. Through a Windows icon (Wine) alpha is one
-    bit (the icon's mask): a pixel that is not opaque is only checked for alpha 0 when want's
-    is."""
-    bad = []
-    for i, (g, w) in enumerate(zip(got, want)):
-        if through_windows and w >> 24 not in (0, 255):
-            continue
-        if through_windows and w >> 24 == 0:
-            same = g >> 24 == 0
-        else:
-            same = g == w
-        if not same:
-            bad.append(f"({i % side}, {i // side}) {g:08x} want {w:08x}")
-    return bad
-
-
 def _checkered_icon(side):
     """A game's own icon, side x side: distinct colours in a pattern, a transparent corner and
     a pixel at half alpha, written as an RGBA PNG; returns its pixels."""
@@ -434,7 +379,7 @@ def window_icon(t):
     each assets/icon/tolvar.png enlarged whole, pixel for pixel, no smoothing; a game's own PNG
     from [Style] icon the same way, its alpha as written. Under Wine the program's icons reach
     X through Wine's driver: the small and big Windows icons, 16 and 32."""
-    art_side, art = _read_png(ICON_PNG)
+    art_side, art = read_icon_png(ICON_PNG)
     own8 = _checkered_icon(8)
     own24 = _checkered_icon(24)
     rows = [
@@ -454,18 +399,8 @@ def window_icon(t):
             if file:
                 _write_icon(os.path.join(app.dir, file[0]), file[1], file[2])
             app.start()
-            wid = app.window()
-            if t.wine:
-                sides = [16, 32]
-            else:
-                sides = [side] + [s for s in (16, 32, 48, 64) if s > side and s % side == 0]
-            icons = wait_for(f"_NET_WM_ICON at sides {sides}", lambda: _net_wm_icon(t, wid),
-                             lambda got: sorted(got) == sides, timeout=10, alive=app.alive)
-            for s in sides:
-                bad = _icon_differences(icons[s], _enlarged(side, pixels, s // side), s,
-                                        bool(t.wine))
-                check(not bad, f"the {s} x {s} icon differs in {len(bad)} pixels: "
-                      f"{', '.join(bad[:6])}")
+            app.window()
+            check_window_icon(t, app, side, pixels)
             rc = app.quit()
             check_log(app, LOG_START + LOG_END)
             check(rc == 0, f"exit status {rc}")

@@ -3,10 +3,12 @@
 
 1. scripts/release.sh builds both into <work>/dist;
 2. each unpacks into an empty folder as one folder of its own name, holding the program,
-   config.ini, the font and the licences (FreeType's with its credit line), nothing else;
-   the Windows program imports system DLLs only;
+   config.ini, the font, the icon and the licences (FreeType's with its credit line),
+   nothing else, and the Linux one a desktop entry that desktop-file-validate accepts; the
+   Windows program imports system DLLs only;
 3. each runs from its unpacked folder on the end-to-end suite's X server (the release group:
-   window, Alt+Enter, Escape), the Windows one under Wine.
+   window, Alt+Enter, Escape; the Linux one also started as its desktop entry says, from
+   another folder, with its icon), the Windows one under Wine.
 
     tests/release/check.py --work build/release-check [--wineprefix build/wineprefix]
 
@@ -14,6 +16,7 @@ Failed end-to-end cases leave their evidence in <work>/e2e-results/.
 """
 
 import argparse
+import configparser
 import os
 import re
 import shutil
@@ -32,7 +35,9 @@ from check import Failed, check, run  # noqa: E402
 
 CREDIT = "Portions of this software are copyright © 2026 The FreeType Project"
 COMMON = ["config.ini", "assets/fonts/DejaVuSans.ttf", "assets/fonts/LICENSE-DejaVu.txt",
+          "assets/icon/tolvar.png", "assets/icon/LICENSE-icon.txt",
           "licenses/Allegro-LICENSE.txt", "licenses/FreeType-FTL.txt", "licenses/README.txt"]
+DESKTOP = "tolvar.desktop"
 
 
 def version():
@@ -58,8 +63,31 @@ def unpack(archive, into):
     return sorted(found)
 
 
+def check_desktop_entry(folder):
+    """The Linux archive's desktop entry: valid by desktop-file-validate (warnings fail it too)
+    and naming the game, its start and its icon as a menu or file manager needs."""
+    path = os.path.join(folder, DESKTOP)
+    tool = shutil.which("desktop-file-validate")
+    check(tool, "desktop-file-validate is missing (Debian's desktop-file-utils: "
+          "scripts/deps.sh windows installs it)")
+    res = subprocess.run([tool, path], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    check(res.returncode == 0 and not res.stdout.strip(),
+          f"desktop-file-validate {DESKTOP}: status {res.returncode}\n{res.stdout}")
+    entry = configparser.ConfigParser(interpolation=None)
+    entry.optionxform = str
+    entry.read(path, encoding="utf-8")
+    keys = dict(entry["Desktop Entry"])
+    for key, want in (("Type", "Application"), ("Name", "tolvar"), ("Icon", "tolvar")):
+        check(keys.get(key) == want, f"{DESKTOP}: {key} is {keys.get(key)!r}, want {want!r}")
+    check("Game" in keys.get("Categories", "").split(";"),
+          f"{DESKTOP}: Categories {keys.get('Categories')!r} lacks Game")
+    check("%k" in keys.get("Exec", ""), f"{DESKTOP}: Exec {keys.get('Exec')!r} does not start "
+          "the game from the entry's own folder (%k)")
+
+
 def check_contents(name, program, found, into):
-    want = sorted(f"{name}/{p}" for p in COMMON + [program])
+    want = sorted(f"{name}/{p}" for p in COMMON + [program]
+                  + ([] if program.endswith(".exe") else [DESKTOP]))
     check(found == want, f"{name}: the archive holds {found}, want {want}")
     folder = os.path.join(into, name)
     with open(os.path.join(folder, "config.ini"), "rb") as a, \
@@ -67,6 +95,11 @@ def check_contents(name, program, found, into):
         check(a.read() == b.read(), f"{name}: config.ini is not the source tree's")
     with open(os.path.join(folder, "licenses", "README.txt"), encoding="utf-8") as f:
         check(CREDIT in f.read(), f"{name}: licenses/README.txt lacks FreeType's credit line")
+    with open(os.path.join(folder, "assets", "icon", "tolvar.png"), "rb") as a, \
+            open(os.path.join(REPO, "assets", "icon", "tolvar.png"), "rb") as b:
+        check(a.read() == b.read(), f"{name}: assets/icon/tolvar.png is not the source tree's")
+    if not program.endswith(".exe"):
+        check_desktop_entry(folder)
     return os.path.join(folder, program)
 
 
