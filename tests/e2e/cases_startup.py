@@ -408,8 +408,9 @@ def window_icon(t):
 
 @case("startup")
 def icon_rejected(t):
-    """An icon key naming what cannot be an icon: missing, a folder, empty, not a PNG (named
-    like one), not square, past 256 pixels, a PNG header with no image behind it. One message
+    """An icon key naming what cannot be an icon: missing, a folder, empty, a named pipe or a
+    device (which would block or feed the reader), not a PNG (named like one), not square,
+    past 256 pixels, a PNG header with no image behind it. One message
     naming the key and the path, status 1 at once, and no window at all."""
     square = encode_png(4, 4, bytes(4 * 4 * 4), rgba=True)
     rows = [
@@ -417,6 +418,8 @@ def icon_rejected(t):
         ("missing", "icons/none.png", None),
         ("a folder", "icons", "folder"),
         ("an empty file", "empty.png", b""),
+        ("a named pipe", "pipe.png", "fifo"),
+        ("a device", "/dev/null", None),
         ("text named like a PNG", "icon.png", b"not an image at all\n" * 4),
         ("a JPEG named like a PNG", "photo.png", b"\xff\xd8\xff\xe0\x00\x10JFIF\x00" + bytes(40)),
         ("not square", "wide.png", encode_png(32, 16, bytes(32 * 16 * 4), rgba=True)),
@@ -424,11 +427,15 @@ def icon_rejected(t):
         ("a header with no image", "cut.png", square[:40]),
     ]
     for label, path, content in rows:
+        if t.left_out(label):
+            continue
         with t.row(label):
             app = t.app({"Style.icon": path})
             target = os.path.join(app.dir, path)
             if content == "folder":
                 os.makedirs(target, exist_ok=True)
+            elif content == "fifo":
+                os.mkfifo(target)
             elif content is not None:
                 with open(target, "wb") as f:
                     f.write(content)
