@@ -2,10 +2,12 @@
 
 #include <allegro5/allegro_image.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "game/FontFile.h"
@@ -55,11 +57,8 @@ std::string pngHeaderProblem(std::string_view head, int& side) {
 
 std::vector<int> iconSides(int side) {
     std::vector<int> sides{side};
-    for (const int size : kIconSizes) {
-        if (size > side && size % side == 0) {
-            sides.push_back(size);
-        }
-    }
+    std::copy_if(std::begin(kIconSizes), std::end(kIconSizes), std::back_inserter(sides),
+                 [side](int size) { return size > side && size % side == 0; });
     return sides;
 }
 
@@ -97,8 +96,9 @@ std::string readIconFile(const std::string& path, int side, IconImage& image) {
     if (!file) {
         return "cannot be read";
     }
-    const Bitmap decoded(al_load_bitmap_flags_f(
-        file, ".png", ALLEGRO_MEMORY_BITMAP | ALLEGRO_NO_PREMULTIPLIED_ALPHA));
+    const int flags =
+        static_cast<int>(ALLEGRO_MEMORY_BITMAP) | static_cast<int>(ALLEGRO_NO_PREMULTIPLIED_ALPHA);
+    const Bitmap decoded(al_load_bitmap_flags_f(file, ".png", flags));
     al_fclose(file);
     if (!decoded || al_get_bitmap_width(decoded.get()) != side ||
         al_get_bitmap_height(decoded.get()) != side) {
@@ -113,7 +113,7 @@ std::string readIconFile(const std::string& path, int side, IconImage& image) {
     image.pixels.resize(static_cast<std::size_t>(side) * static_cast<std::size_t>(side));
     const auto* rows = static_cast<const unsigned char*>(region->data);
     for (int y = 0; y < side; ++y) {
-        std::memcpy(&image.pixels[static_cast<std::size_t>(y * side)],
+        std::memcpy(&image.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(side)],
                     rows + static_cast<std::ptrdiff_t>(y) * region->pitch,
                     static_cast<std::size_t>(side) * sizeof(std::uint32_t));
     }
@@ -152,7 +152,7 @@ bool IconBitmaps::make(const IconImage& image) {
         auto* rows = static_cast<unsigned char*>(region->data);
         for (int y = 0; y < side; ++y) {
             std::memcpy(rows + static_cast<std::ptrdiff_t>(y) * region->pitch,
-                        &sized.pixels[static_cast<std::size_t>(y * side)],
+                        &sized.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(side)],
                         static_cast<std::size_t>(side) * sizeof(std::uint32_t));
         }
         al_unlock_bitmap(bitmap);

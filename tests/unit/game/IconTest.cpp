@@ -50,7 +50,9 @@ TEST(PngHeaderProblem, TakesSquarePngsOf1To256PixelsOnly) {
         {"one byte short", pngHead(16, 16).substr(0, 23), notPng, 0},
         {"nothing", "", notPng, 0},
         {"the signature alone", pngHead(16, 16).substr(0, 8), notPng, 0},
-        {"a GIF", "GIF89a\x10\x00\x10\x00\xf0\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00",
+        {"a GIF",
+         std::string(
+             "GIF89a\x10\x00\x10\x00\xf0\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00", 24),
          notPng, 0},
         {"a JPEG",
          std::string(
