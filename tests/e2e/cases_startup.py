@@ -115,8 +115,8 @@ def no_shared_memory(t):
 @case("startup")
 def config_rejected(t):
     """A config.ini that is missing, unreadable, lacks a key or holds a size or zoom below
-    1, or a frame rate that is not a whole number from 0 to 1000: one message naming the file
-    or key, status 1 at once, and no window at all."""
+    1, a frame rate that is not a whole number from 0 to 1000, or an icon key without a path:
+    one message naming the file or key, status 1 at once, and no window at all."""
     rows = [("no config.ini", t.app(config=False), ["config.ini"])]
     as_dir = t.app(config=False)
     os.mkdir(os.path.join(as_dir.dir, "config.ini"))
@@ -130,7 +130,7 @@ def config_rejected(t):
     for key, value in [("Screen.screenW", "0"), ("Screen.screenH", "-5"), ("Screen.zoom", "0"),
                        ("Screen.zoom", "two"), ("Screen.screenW", ""), ("Screen.frameRate", "-1"),
                        ("Screen.frameRate", "1001"), ("Screen.frameRate", "60fps"),
-                       ("Screen.frameRate", "")]:
+                       ("Screen.frameRate", ""), ("Style.icon", "")]:
         name = key.rpartition(".")[2]
         rows.append((f"{key} = {value!r}", t.app({key: value}), [f"'{name}'"]))
 
