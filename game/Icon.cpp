@@ -3,7 +3,6 @@
 #include <allegro5/allegro_image.h>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +26,18 @@ std::uint32_t bigEndian(std::string_view bytes, std::size_t at) {
         value = (value << 8U) | static_cast<unsigned char>(bytes[at + i]);
     }
     return value;
+}
+
+// The chunks' checksum (ISO 3309, as zlib's crc32), bit by bit: icons are small.
+std::uint32_t crc32(std::string_view bytes) {
+    std::uint32_t crc = 0xffffffffU;
+    for (const char c : bytes) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc >> 1U) ^ ((crc & 1U) != 0 ? 0xedb88320U : 0U);
+        }
+    }
+    return crc ^ 0xffffffffU;
 }
 
 std::string sidesText(std::uint32_t w, std::uint32_t h) {
@@ -53,6 +64,32 @@ std::string pngHeaderProblem(std::string_view head, int& side) {
     }
     side = static_cast<int>(w);
     return {};
+}
+
+std::string pngChunksProblem(std::string_view png) {
+    const std::string notWhole = "is not a whole PNG image: ";
+    bool data = false;
+    for (std::size_t at = kPngSignature.size(); at < png.size();) {
+        if (png.size() - at < 12) {
+            return notWhole + "it ends inside a chunk";
+        }
+        const std::uint32_t length = bigEndian(png, at);
+        if (length > png.size() - at - 12) {
+            return notWhole + "it ends inside a chunk";
+        }
+        const std::string_view typeAndData = png.substr(at + 4, 4 + std::size_t{length});
+        if (crc32(typeAndData) != bigEndian(png, at + 8 + length)) {
+            return notWhole + "chunk '" + std::string(typeAndData.substr(0, 4)) +
+                   "' fails its checksum";
+        }
+        const std::string_view type = typeAndData.substr(0, 4);
+        data = data || type == "IDAT";
+        if (type == "IEND") {
+            return data ? "" : notWhole + "it holds no image data";
+        }
+        at += 12 + std::size_t{length};
+    }
+    return notWhole + "it has no end chunk";
 }
 
 std::vector<int> iconSides(int side) {
@@ -82,11 +119,22 @@ std::string iconFileProblem(const std::string& path, int& side) {
     if (!problem.empty()) {
         return problem;
     }
-    std::array<char, kPngHeadSize> head{};
-    std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
-    in.read(head.data(), head.size());
-    return pngHeaderProblem(std::string_view(head.data(), static_cast<std::size_t>(in.gcount())),
-                            side);
+    const std::filesystem::path file = std::filesystem::u8path(path);
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(file, error);
+    std::string bytes(static_cast<std::size_t>(std::min(size, kMaxIconFileBytes + 1)), '\0');
+    std::ifstream in(file, std::ios::binary);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    problem = pngHeaderProblem(bytes, side);
+    if (!problem.empty()) {
+        return problem;
+    }
+    if (bytes.size() > kMaxIconFileBytes) {
+        side = 0;
+        return "is larger than 16 MB, more than any icon's PNG";
+    }
+    return pngChunksProblem(bytes);
 }
 
 std::string readIconFile(const std::string& path, int side, IconImage& image) {

@@ -32,6 +32,15 @@ IconImage tolvarIcon();
 // from the header alone, so a file is refused before the window opens and before decoding.
 std::string pngHeaderProblem(std::string_view head, int& side);
 
+// Why png, a whole file that begins a PNG image, is not a whole one: a chunk cut short or
+// failing its checksum, no image data, no end chunk; empty when its chunks are whole. Checked
+// before decoding: the library's PNG reader leaks what it holds when the data fails midway.
+std::string pngChunksProblem(std::string_view png);
+
+// The largest icon file read: a PNG of 256 x 256 pixels, with room for what a painting program
+// adds to it.
+constexpr std::uintmax_t kMaxIconFileBytes = 16U << 20U;
+
 // The sides the window offers for an image of this side: the image itself, then each of
 // kIconSizes that is a larger whole multiple of it, so pixel art is only ever enlarged whole.
 std::vector<int> iconSides(int side);
@@ -40,8 +49,8 @@ std::vector<int> iconSides(int side);
 IconImage enlarged(const IconImage& image, int factor);
 
 // Why path cannot be an icon (not a readable regular file with bytes, not a PNG, not square
-// or too large), as the rest of a sentence that begins with the path; empty when its header
-// is usable, with side set.
+// or too large, not whole), as the rest of a sentence that begins with the path; empty when its
+// header is usable, with side set.
 std::string iconFileProblem(const std::string& path, int& side);
 
 // Decodes the PNG at path (checked by iconFileProblem) into image; the problem, as above, when

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "game/Icon.h"
@@ -120,6 +121,33 @@ const std::string kTwoByTwo(
     "\x43\xf3\x42\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
     81);
 
+TEST(PngChunksProblem, WantsEveryChunkWholeImageDataAndTheEnd) {
+    const std::string notWhole = "is not a whole PNG image: ";
+    const std::string ihdr = kTwoByTwo.substr(8, 25);
+    const std::string idat = kTwoByTwo.substr(33, 36);
+    const std::string iend = kTwoByTwo.substr(69);
+    const std::string signature = kTwoByTwo.substr(0, 8);
+    std::string badEnd = kTwoByTwo;
+    badEnd.back() = '\0';
+    const std::pair<std::string, std::string> cases[] = {
+        {kTwoByTwo, ""},
+        {kTwoByTwo + "bytes after the end are left alone", ""},
+        {signature + ihdr + idat + idat + iend, ""},
+        {signature + ihdr + iend, notWhole + "it holds no image data"},
+        {signature + ihdr + idat, notWhole + "it has no end chunk"},
+        {signature, notWhole + "it has no end chunk"},
+        {kTwoByTwo.substr(0, kTwoByTwo.size() - 1), notWhole + "it ends inside a chunk"},
+        {signature + ihdr + idat.substr(0, 11), notWhole + "it ends inside a chunk"},
+        {badEnd, notWhole + "chunk 'IEND' fails its checksum"},
+        // A length past the file's end, near 2^32, must not wrap around.
+        {signature + std::string("\xff\xff\xff\xf8IDAT", 8) + "1234",
+         notWhole + "it ends inside a chunk"},
+    };
+    for (const auto& [png, problem] : cases) {
+        EXPECT_EQ(pngChunksProblem(png), problem) << png.size() << " bytes";
+    }
+}
+
 class IconFile : public ::testing::Test {
   protected:
     fs::path dir = fs::path(::testing::TempDir()) / "tolvar-icon-test";
@@ -173,21 +201,35 @@ TEST_F(IconFile, DecodesStraightAlphaWhateverTheName) {
     EXPECT_EQ(image.pixels, (std::vector<std::uint32_t>{0xff102030, 0x80ff8040, 0, 0xfffefdfc}));
 }
 
-TEST_F(IconFile, RefusesAHeaderWithoutAnImageBehindIt) {
-    const std::string cut = "is not a PNG image that decodes";
-    const std::pair<const char*, std::string> cases[] = {
-        {"header only.png", pngHead(16, 16)},
-        {"cut short.png", kTwoByTwo.substr(0, 50)},
-        // The header says 3 x 3 (its checksum no longer matches); the data holds 2 x 2.
-        {"header altered.png", pngHead(3, 3) + kTwoByTwo.substr(24)},
+TEST_F(IconFile, RefusesWhatIsNotAWholePngBeforeDecoding) {
+    const std::string notWhole = "is not a whole PNG image: ";
+    std::string damaged = kTwoByTwo;
+    damaged[45] = static_cast<char>(damaged[45] ^ 0x10);  // a byte of the image data
+    const std::tuple<const char*, std::string, std::string> cases[] = {
+        {"header only.png", pngHead(16, 16), notWhole + "it ends inside a chunk"},
+        {"cut short.png", kTwoByTwo.substr(0, 50), notWhole + "it ends inside a chunk"},
+        {"damaged.png", damaged, notWhole + "chunk 'IDAT' fails its checksum"},
+        // The header says 3 x 3 and so no longer matches its checksum.
+        {"header altered.png", pngHead(3, 3) + kTwoByTwo.substr(24),
+         notWhole + "chunk 'IHDR' fails its checksum"},
     };
-    for (const auto& [name, bytes] : cases) {
+    for (const auto& [name, bytes, problem] : cases) {
         write(name, bytes);
         int side = 0;
-        ASSERT_EQ(iconFileProblem(at(name), side), "") << name;
-        IconImage image;
-        EXPECT_EQ(readIconFile(at(name), side, image), cut) << name;
+        EXPECT_EQ(iconFileProblem(at(name), side), problem) << name;
     }
+}
+
+TEST_F(IconFile, RefusesAWholePngThatDoesNotDecode) {
+    // Colour type 5 does not exist; the header's checksum is made to match it.
+    std::string unknownColour = kTwoByTwo;
+    unknownColour[25] = 5;
+    unknownColour.replace(29, 4, "\x60\x03\xa2\xca", 4);
+    write("colour.png", unknownColour);
+    int side = 0;
+    ASSERT_EQ(iconFileProblem(at("colour.png"), side), "");
+    IconImage image;
+    EXPECT_EQ(readIconFile(at("colour.png"), side, image), "is not a PNG image that decodes");
 }
 
 TEST_F(IconFile, TheShippedPngIsTheBuiltInArt) {
