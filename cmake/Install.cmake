@@ -4,7 +4,8 @@
 #   P/lib/libtolvar.a                       tolvar::tolvar
 #   P/include/tolvar/{app,game,window}/     its public headers, included as <tolvar/game/Game.h>
 #   P/lib/cmake/tolvar/                     package config, version file, exported target
-#   P/share/tolvar/                         config.ini and assets/fonts/ (font and licence)
+#   P/share/tolvar/                         config.ini, assets/fonts/ and assets/icon/ (each
+#                                           with its licence)
 #   P/lib/tolvar/allegro/                   the bundled Allegro, when tolvar builds its own:
 #                                           include/, lib/ (static), lib/pkgconfig/, LICENSE.txt
 # Every path inside is relative to P, so the prefix can be moved.
@@ -76,6 +77,11 @@ install(FILES
   ${PROJECT_SOURCE_DIR}/assets/fonts/DejaVuSans.ttf
   ${PROJECT_SOURCE_DIR}/assets/fonts/LICENSE-DejaVu.txt
   DESTINATION ${TOLVAR_DATA_INSTALL_DIR}/assets/fonts)
+# The icon the installed config.ini names.
+install(FILES
+  ${PROJECT_SOURCE_DIR}/assets/icon/tolvar.png
+  ${PROJECT_SOURCE_DIR}/assets/icon/LICENSE-icon.txt
+  DESTINATION ${TOLVAR_DATA_INSTALL_DIR}/assets/icon)
 
 string(REPLACE ";" " " TOLVAR_ALLEGRO_MODULES_TEXT "${TOLVAR_ALLEGRO_MODULES}")
 string(REPLACE ";" " " TOLVAR_X11_MODULES_TEXT "${TOLVAR_X11_MODULES}")

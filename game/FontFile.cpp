@@ -8,7 +8,9 @@
 
 namespace tolvar {
 
-std::string fontFileProblem(const std::string& path) {
+std::string fontFileProblem(const std::string& path) { return fileProblem(path, "font file"); }
+
+std::string fileProblem(const std::string& path, const std::string& kind) {
     namespace fs = std::filesystem;
     // The setting is UTF-8, as the library reads it. A path made from UTF-8 opens through the
     // wide calls on Windows; the narrow C calls there would read it in the ANSI code page and
@@ -21,7 +23,7 @@ std::string fontFileProblem(const std::string& path) {
         return "cannot be read: " + error.message();
     }
     if (fs::is_directory(status)) {
-        return "is a directory, not a font file";
+        return "is a directory, not a " + kind;
     }
     if (!fs::is_regular_file(status)) {
         return "is not a regular file";

@@ -13,6 +13,9 @@ namespace tolvar {
 // file as a font that draws nothing, and opening a named pipe would block until someone writes.
 std::string fontFileProblem(const std::string& path);
 
+// The same for any file the game reads, kind naming what it should be ("font file").
+std::string fileProblem(const std::string& path, const std::string& kind);
+
 // True when at least one character of text has a glyph that covers a pixel. A font can load
 // and still draw nothing: a bitmap-font file without characters, or TrueType at a size it
 // cannot render.

@@ -1,9 +1,11 @@
+#include <allegro5/allegro_image.h>
 #include <allegro5/allegro_primitives.h>
 #include <tolvar/app/Log.h>
 #include <tolvar/game/Game.h>
 
 #include "game/ConfigFile.h"
 #include "game/FontFile.h"
+#include "game/Icon.h"
 #include "game/Overlay.h"
 #include "game/Settings.h"
 
@@ -20,6 +22,39 @@ std::string fontAtSize(const Settings& s) {
 
 std::string fontKey() {
     return std::string(" (key 'mainFont' of section [Style] in ") + kConfigFile + ")\n";
+}
+
+// The window's icon: tolvar's own, or the PNG file the key names, read whole so that a file
+// that is no icon is refused before the window opens. Logs the cause when it is not.
+bool readIcon(const std::string& path, IconImage& icon) {
+    if (path.empty()) {
+        icon = tolvarIcon();
+        return true;
+    }
+    int side = 0;
+    std::string problem = iconFileProblem(path, side);
+#ifdef __EMSCRIPTEN__
+    // The browser shows the page's icon, not a window's; and the web build has no PNG reader.
+    // The file's own checks above still hold.
+    if (problem.empty()) {
+        icon = tolvarIcon();
+    }
+#else
+    if (problem.empty()) {
+        // The library's image reader, which the window would set up next anyway.
+        if (!al_init() || !al_init_image_addon()) {
+            log("failed to initialize allegro!\n");
+            return false;
+        }
+        problem = readIconFile(path, side, icon);
+    }
+#endif
+    if (!problem.empty()) {
+        log("icon '" + path + "' " + problem + " (key 'icon' of section [Style] in " + kConfigFile +
+            ")\n");
+        return false;
+    }
+    return true;
 }
 }  // namespace
 
@@ -60,12 +95,25 @@ int Game::init() {
         log("font '" + s.mainFont + "' " + problem + fontKey());
         return 1;
     }
+    IconImage icon;
+    if (!readIcon(s.icon, icon)) {
+        return 1;
+    }
 
     overlay = std::make_unique<Overlay>();  // done() releases it while the display exists
     window = std::make_unique<Window>(s.title, s.screenW, s.screenH, s.zoom, s.fullscreen,
                                       s.monitor, s.frameRate);
     if (!window->ready()) {
         return 1;  // the window has logged which step failed
+    }
+    {
+        // The library copies the pixels into the window's icon: the bitmaps go at once.
+        IconBitmaps bitmaps;
+        if (!bitmaps.make(icon)) {
+            log("failed to make the window's icon\n");
+            return 1;
+        }
+        bitmaps.setOn(window->getDisplay());
     }
 
     font = al_load_font(s.mainFont.c_str(), s.sizeFont, 0);

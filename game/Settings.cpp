@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cstring>
 
 namespace tolvar {
 
@@ -134,6 +135,20 @@ class Reader {
         return rate;
     }
 
+    // An optional key: absent keeps tolvar's own icon; present, it names a file.
+    std::string icon() {
+        if (!error_.empty()) {
+            return {};
+        }
+        const char* value = lookup_("Style", "icon");
+        const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+        if (value && std::all_of(value, value + std::strlen(value), blank)) {
+            error_ = file_ + ": " + keyName("Style", "icon") +
+                     " must name a PNG file, or be absent for tolvar's own icon\n";
+        }
+        return value ? std::string(value) : std::string();
+    }
+
   private:
     const char* find(const char* section, const char* key) {
         if (!error_.empty()) {
@@ -165,6 +180,7 @@ SettingsResult readSettings(const ConfigLookup& lookup, const char* fileName) {
     s.mainFont = in.text("Style", "mainFont");
     s.sizeFont = in.integer("Style", "sizeFont");
     s.frameRate = in.frameRate();
+    s.icon = in.icon();
 
     in.requireAtLeast("Screen", "screenW", s.screenW, 1);
     in.requireAtLeast("Screen", "screenH", s.screenH, 1);

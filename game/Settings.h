@@ -10,7 +10,8 @@ namespace tolvar {
 constexpr int kMonitorFrameRate = -1;
 constexpr int kMaxFrameRate = 1000;
 
-// The start-up values of config.ini, converted and checked: eight required, frameRate optional.
+// The start-up values of config.ini, converted and checked: eight required, frameRate and icon
+// optional.
 struct Settings {
     std::string title;
     int monitor = 0;
@@ -21,6 +22,7 @@ struct Settings {
     std::string mainFont;
     int sizeFont = 0;
     int frameRate = kMonitorFrameRate;
+    std::string icon;  // the window's icon, a PNG file; empty when absent: tolvar's own
 };
 
 // The C library's atoi rules (leading white space, optional sign, digits up to

@@ -30,9 +30,10 @@ static_pkgs=(clang-14 clang-tidy-14 clang-format-14 cppcheck
 fuzz_pkgs=(clang-14 libclang-rt-14-dev)
 valgrind_pkgs=(valgrind libc6-dbg)
 # The Windows build, cross-compiled with MinGW-w64 (the -posix compilers) and run under Wine;
-# googletest's sources for its unit tests; zip and unzip for the release archives.
+# googletest's sources for its unit tests; zip and unzip for the release archives, and
+# desktop-file-validate for the Linux one's desktop entry.
 windows_pkgs=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  mingw-w64-tools wine wine64 zip unzip googletest)
+  mingw-w64-tools wine wine64 zip unzip googletest desktop-file-utils)
 # The browser build (cmake --preset web) with Debian's Emscripten, and its tests in Debian's
 # headless Chromium, driven from Node.js (tests/web/, whose npm packages come from the lock file).
 web_pkgs=(emscripten chromium nodejs python3 zip unzip)

@@ -3,10 +3,10 @@
 #   tolvar-<version>-windows-x86_64.zip     tolvar.exe, cross-built with MinGW-w64, static
 #   tolvar-<version>-linux-x86_64.tar.gz    tolvar on the bundled static Allegro
 #   tolvar-<version>-web.zip                the browser build, index.html at its root
-# The first two hold one folder of the same name with the program, config.ini, the font and the
-# licences of what the program holds; the web zip holds the page as a game page takes it (an
-# upload to a game site serves index.html from the zip's root), config.ini and the font packed
-# in tolvar-files.data. <version> is the CMake project version.
+# The first two hold one folder of the same name with the program, config.ini, the font, the
+# icon and the licences of what the program holds; the Linux one also a desktop entry. The web
+# zip holds the page as a game site takes an upload (index.html served from the zip's root),
+# config.ini and the font packed in tolvar-files.data. <version> is the CMake project version.
 #
 #   scripts/release.sh [DIST]
 # TOLVAR_ALLEGRO_CACHE_DIR, when set, is where the bundled libraries are built and kept;
@@ -46,11 +46,12 @@ trap 'rm -rf "$stage"' EXIT
 # stage NAME PROGRAM STRIP FREETYPE_NOTE: the archive's folder.
 stage() {
   local dir="$stage/$1"
-  mkdir -p "$dir/assets/fonts" "$dir/licenses"
+  mkdir -p "$dir/assets/fonts" "$dir/assets/icon" "$dir/licenses"
   cp "$2" "$dir/"
   "$3" --strip-unneeded "$dir/$(basename "$2")"
   cp config.ini "$dir/"
   cp assets/fonts/DejaVuSans.ttf assets/fonts/LICENSE-DejaVu.txt "$dir/assets/fonts/"
+  cp assets/icon/tolvar.png assets/icon/LICENSE-icon.txt "$dir/assets/icon/"
   cp third_party/allegro/LICENSE.txt "$dir/licenses/Allegro-LICENSE.txt"
   cp third_party/freetype/docs/FTL.TXT "$dir/licenses/FreeType-FTL.txt"
   cat >"$dir/licenses/README.txt" <<TEXT
@@ -63,6 +64,9 @@ $4
 
 The font, DejaVu Sans (https://dejavu-fonts.github.io), is under the Bitstream Vera and
 DejaVu licence: ../assets/fonts/LICENSE-DejaVu.txt.
+
+The icon is tolvar's own, dedicated to the public domain (CC0 1.0):
+../assets/icon/LICENSE-icon.txt.
 TEXT
 }
 
@@ -83,14 +87,16 @@ Licence: FreeType-FTL.txt.
 
     Portions of this software are copyright © 2026 The FreeType Project
     (https://freetype.org).  All rights reserved."
+cp assets/linux/tolvar.desktop "$stage/$linux/"
 tar -C "$stage" --owner=0 --group=0 --sort=name -czf "$dist/$linux.tar.gz" "$linux"
 
 web=tolvar-$version-web
 mkdir -p "$stage/$web/licenses"
-for f in index.html tolvar.js tolvar.wasm tolvar-files.js tolvar-files.data; do
+for f in index.html icon.png tolvar.js tolvar.wasm tolvar-files.js tolvar-files.data; do
   cp "$builds/build-release-web/$f" "$stage/$web/"
 done
 cp assets/fonts/LICENSE-DejaVu.txt "$stage/$web/licenses/DejaVu-LICENSE.txt"
+cp assets/icon/LICENSE-icon.txt "$stage/$web/licenses/icon-LICENSE.txt"
 cp third_party/allegro/LICENSE.txt "$stage/$web/licenses/Allegro-LICENSE.txt"
 cp third_party/sdl2/LICENSE.txt "$stage/$web/licenses/SDL2-LICENSE.txt"
 cp third_party/freetype/docs/FTL.TXT "$stage/$web/licenses/FreeType-FTL.txt"
@@ -107,7 +113,7 @@ It also contains the FreeType font engine 2.14.3, under the FreeType Licence: Fr
     (https://freetype.org).  All rights reserved.
 
 The font packed in tolvar-files.data, DejaVu Sans (https://dejavu-fonts.github.io), is under
-the Bitstream Vera and DejaVu licence: DejaVu-LICENSE.txt.
+the Bitstream Vera and DejaVu licence: DejaVu-LICENSE.txt. The icon: icon-LICENSE.txt.
 TEXT
 rm -f "$dist/$web.zip"
 (cd "$stage/$web" && zip -qrX "$dist/$web.zip" .)

@@ -5,8 +5,9 @@ import os
 import signal
 
 import harness
-from harness import (LOG_END, LOG_ERROR, LOG_START, MONITOR_RECTS, WindowWatch, case,
-                     check, check_log, inside)
+from harness import (ICON_PNG, LOG_END, LOG_ERROR, LOG_START, MONITOR_RECTS, WindowWatch,
+                     case, check, check_log, check_window_icon, inside, read_icon_png)
+from pixels import encode_png, write_png
 from xserver import XServer
 
 # A start-up failure must end the process within this time: never a hang.
@@ -114,8 +115,8 @@ def no_shared_memory(t):
 @case("startup")
 def config_rejected(t):
     """A config.ini that is missing, unreadable, lacks a key or holds a size or zoom below
-    1, or a frame rate that is not a whole number from 0 to 1000: one message naming the file
-    or key, status 1 at once, and no window at all."""
+    1, a frame rate that is not a whole number from 0 to 1000, or an icon key without a path:
+    one message naming the file or key, status 1 at once, and no window at all."""
     rows = [("no config.ini", t.app(config=False), ["config.ini"])]
     as_dir = t.app(config=False)
     os.mkdir(os.path.join(as_dir.dir, "config.ini"))
@@ -129,7 +130,7 @@ def config_rejected(t):
     for key, value in [("Screen.screenW", "0"), ("Screen.screenH", "-5"), ("Screen.zoom", "0"),
                        ("Screen.zoom", "two"), ("Screen.screenW", ""), ("Screen.frameRate", "-1"),
                        ("Screen.frameRate", "1001"), ("Screen.frameRate", "60fps"),
-                       ("Screen.frameRate", "")]:
+                       ("Screen.frameRate", ""), ("Style.icon", "")]:
         name = key.rpartition(".")[2]
         rows.append((f"{key} = {value!r}", t.app({key: value}), [f"'{name}'"]))
 
@@ -345,3 +346,97 @@ def font_size_limit(t):
             rc = app.quit()
             check_log(app, LOG_START + LOG_END)
             check(rc == 0, f"exit status {rc}")
+
+
+# -- the window's icon ---------------------------------------------------------
+
+def _checkered_icon(side):
+    """A game's own icon, side x side: distinct colours in a pattern, a transparent corner and
+    a pixel at half alpha, written as an RGBA PNG; returns its pixels."""
+    pixels = []
+    for y in range(side):
+        for x in range(side):
+            if x + y < side // 4:
+                pixels.append(0)
+            elif (x, y) == (side - 1, side - 1):
+                pixels.append(0x80ff8040)
+            else:
+                pixels.append(0xff000000 | (x * 255 // side) << 16 | (y * 255 // side) << 8
+                              | (0x80 if (x // 2 + y // 2) % 2 else 0x10))
+    return pixels
+
+
+def _write_icon(path, side, pixels):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    data = b"".join(bytes(((p >> 16) & 255, (p >> 8) & 255, p & 255, p >> 24)) for p in pixels)
+    write_png(path, side, side, data, rgba=True)
+
+
+@case("startup")
+def window_icon(t):
+    """The window's _NET_WM_ICON, what panels, task bars and Alt+Tab show: tolvar's own icon
+    without the key (or named as the default config.ini names it), at 16, 32, 48 and 64 pixels,
+    each assets/icon/tolvar.png enlarged whole, pixel for pixel, no smoothing; a game's own PNG
+    from [Style] icon the same way, its alpha as written. Under Wine the program's icons reach
+    X through Wine's driver: the small and big Windows icons, 16 and 32."""
+    art_side, art = read_icon_png(ICON_PNG)
+    own8 = _checkered_icon(8)
+    own24 = _checkered_icon(24)
+    rows = [
+        # label, icon key (None: absent), file to write (path, side, pixels), art side, art
+        ("tolvar's own, key absent", None, None, art_side, art),
+        ("tolvar's own, named as config.ini does", "assets/icon/tolvar.png",
+         ("assets/icon/tolvar.png", art_side, art), art_side, art),
+        ("a game's own, 8 x 8", "mine.png", ("mine.png", 8, own8), 8, own8),
+        ("a game's own, 24 x 24 in a folder with a blank", "art work/icon.png",
+         ("art work/icon.png", 24, own24), 24, own24),
+    ]
+    for label, key, file, side, pixels in rows:
+        if t.left_out(label):
+            continue
+        with t.row(label):
+            app = t.app({} if key is None else {"Style.icon": key})
+            if file:
+                _write_icon(os.path.join(app.dir, file[0]), file[1], file[2])
+            app.start()
+            app.window()
+            check_window_icon(t, app, side, pixels)
+            rc = app.quit()
+            check_log(app, LOG_START + LOG_END)
+            check(rc == 0, f"exit status {rc}")
+
+
+@case("startup")
+def icon_rejected(t):
+    """An icon key naming what cannot be an icon: missing, a folder, empty, a named pipe or a
+    device (which would block or feed the reader), not a PNG (named like one), not square,
+    past 256 pixels, a PNG header with no image behind it. One message
+    naming the key and the path, status 1 at once, and no window at all."""
+    square = encode_png(4, 4, bytes(4 * 4 * 4), rgba=True)
+    rows = [
+        # label, path, what to put there (bytes, a folder, or nothing)
+        ("missing", "icons/none.png", None),
+        ("a folder", "icons", "folder"),
+        ("an empty file", "empty.png", b""),
+        ("a named pipe", "pipe.png", "fifo"),
+        ("a device", "/dev/null", None),
+        ("text named like a PNG", "icon.png", b"not an image at all\n" * 4),
+        ("a JPEG named like a PNG", "photo.png", b"\xff\xd8\xff\xe0\x00\x10JFIF\x00" + bytes(40)),
+        ("not square", "wide.png", encode_png(32, 16, bytes(32 * 16 * 4), rgba=True)),
+        ("past 256 pixels", "big.png", encode_png(300, 300, bytes(300 * 300 * 4), rgba=True)),
+        ("a header with no image", "cut.png", square[:40]),
+    ]
+    for label, path, content in rows:
+        if t.left_out(label):
+            continue
+        with t.row(label):
+            app = t.app({"Style.icon": path})
+            target = os.path.join(app.dir, path)
+            if content == "folder":
+                os.makedirs(target, exist_ok=True)
+            elif content == "fifo":
+                os.mkfifo(target)
+            elif content is not None:
+                with open(target, "wb") as f:
+                    f.write(content)
+            _check_refused_before_window(t, app, ["'icon'", "[Style]", f"'{path}'"])

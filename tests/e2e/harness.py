@@ -11,6 +11,7 @@ import time
 from collections import namedtuple
 
 import bitmapfont
+from pixels import decode_png
 from xserver import MONITORS, XError, spawn, stop_process
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -113,7 +114,8 @@ class App:
     # A colour the program's first frame shows (the test scene's outline).
     first_frame = FRAME
 
-    def __init__(self, t, settings=None, font="ttf", config=None, env=None, argv_prefix=()):
+    def __init__(self, t, settings=None, font="ttf", config=None, env=None, argv_prefix=(),
+                 argv=None):
         self.t = t
         self.n = t.next_id()
         self.tag = f"tolvar-e2e-{self.n}"
@@ -137,6 +139,8 @@ class App:
                 f.write(config)
         self.env = env
         self.argv_prefix = list(argv_prefix)
+        # The whole command, where it is not the program itself (a desktop entry's Exec).
+        self.argv = argv
         self.proc = None
         self.wid = None
         self.started = None
@@ -151,7 +155,7 @@ class App:
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
             self.started = time.monotonic()
             env = self.env if self.env is not None else self.t.x.env()
-            argv = [self.t.exe]
+            argv = self.argv or [self.t.exe]
             if self.t.wine:
                 env, argv = self.t.wine.env(env), self.t.wine.argv(self.t.exe)
             self.proc = spawn(self.argv_prefix + argv, cwd=self.dir, env=env, stdout=out,
@@ -729,3 +733,77 @@ def check_centred(rect, monitor, what, extents):
                                     for px, py in places),
           f"{what}: window {tuple(rect)} is not centred on monitor {monitor} {tuple(mon)}: "
           f"want its corner at one of {sorted(set(places))} (frame extents {extents})")
+
+
+# -- the window's icon --------------------------------------------------------
+
+ICON_PNG = os.path.join(REPO, "assets", "icon", "tolvar.png")
+
+
+def read_icon_png(path):
+    with open(path, "rb") as f:
+        w, _, pixels = decode_png(f.read())
+    return w, pixels
+
+
+def enlarged_icon(side, pixels, k):
+    return [pixels[(y // k) * side + x // k] for y in range(side * k) for x in range(side * k)]
+
+
+class _Icons(dict):
+    def __repr__(self):  # a failed wait names the sizes, not every pixel
+        return f"sides {sorted(self)}"
+
+
+def net_wm_icon(t, wid):
+    """{side: pixels as 0xAARRGGBB} of the window's _NET_WM_ICON, as a panel reads it; a
+    property that does not parse as width, height, pixels fails the case."""
+    out = t.x.run("xprop", "-id", wid, "-notype", "32c", "_NET_WM_ICON", check=False)
+    name, sep, values = out.partition("=")
+    if not sep or name.strip() != "_NET_WM_ICON":
+        return _Icons()
+    nums = [int(v) for v in values.replace("\n", " ").split(",") if v.strip()]
+    icons, i = _Icons(), 0
+    while i < len(nums):
+        check(i + 2 <= len(nums), f"_NET_WM_ICON ends inside a header: {nums[i:]}")
+        w, h = nums[i], nums[i + 1]
+        check(w == h and w > 0 and i + 2 + w * h <= len(nums) and w not in icons,
+              f"_NET_WM_ICON holds a {w} x {h} image at value {i} of {len(nums)} "
+              f"(sizes so far {sorted(icons)})")
+        icons[w] = nums[i + 2:i + 2 + w * h]
+        i += 2 + w * h
+    return icons
+
+
+def icon_differences(got, want, side, through_windows):
+    """Pixels of got that are not want's, as text. Through a Windows icon (Wine) alpha is one
+    bit (the icon's mask): a pixel that is not opaque is only checked for alpha 0 when want's
+    is."""
+    bad = []
+    for i, (g, w) in enumerate(zip(got, want)):
+        if through_windows and w >> 24 not in (0, 255):
+            continue
+        if through_windows and w >> 24 == 0:
+            same = g >> 24 == 0
+        else:
+            same = g == w
+        if not same:
+            bad.append(f"({i % side}, {i // side}) {g:08x} want {w:08x}")
+    return bad
+
+
+def check_window_icon(t, app, side, pixels):
+    """Waits for app's window to carry the icon of side x side pixels in _NET_WM_ICON: on
+    X11 the image and its whole enlargements to 16, 32, 48 and 64 pixels; under Wine the small
+    and big Windows icons (16 and 32), which Wine's driver puts there. Every size is compared
+    with the image enlarged whole, pixel for pixel."""
+    if t.wine:
+        sides = [16, 32]
+    else:
+        sides = [side] + [s for s in (16, 32, 48, 64) if s > side and s % side == 0]
+    icons = wait_for(f"_NET_WM_ICON at sides {sides}", lambda: net_wm_icon(t, app.wid),
+                     lambda got: sorted(got) == sides, timeout=10, alive=app.alive)
+    for s in sides:
+        bad = icon_differences(icons[s], enlarged_icon(side, pixels, s // side), s,
+                               bool(t.wine))
+        check(not bad, f"the {s} x {s} icon differs in {len(bad)} pixels: {', '.join(bad[:6])}")

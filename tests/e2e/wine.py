@@ -43,6 +43,12 @@ ROWS_NOT_UNDER_WINE = {
         "Wine itself needs the X display; without one the program never starts",
     ("library_cannot_start", "DISPLAY without a server"):
         "Wine itself needs the X display; without one the program never starts",
+    ("window_icon", "a game's own, 24 x 24 in a folder with a blank"):
+        "Windows asks for icons of 16 and 32 pixels, no whole enlargement of 24: the library "
+        "scales the image itself",
+    ("icon_rejected", "a named pipe"): "Windows has no named pipes in its file system",
+    ("icon_rejected", "a device"): "Windows has no /dev; the path is an ordinary missing file "
+                                   "there",
     ("font_not_a_file", "a named pipe"): "Windows has no named pipes in its file system",
     ("font_not_a_file", "a device"): "Windows has no /dev; the path is an ordinary missing "
                                      "file there",

@@ -79,6 +79,8 @@ EXPECTED = [
     "share/tolvar/config.ini",
     "share/tolvar/assets/fonts/DejaVuSans.ttf",
     "share/tolvar/assets/fonts/LICENSE-DejaVu.txt",
+    "share/tolvar/assets/icon/tolvar.png",
+    "share/tolvar/assets/icon/LICENSE-icon.txt",
     "include/tolvar/game/Game.h",
     "include/tolvar/game/TolvarGame.h",
     "include/tolvar/window/Window.h",

@@ -40,6 +40,8 @@ EXPECTED = [
     "share/tolvar/config.ini",
     "share/tolvar/assets/fonts/DejaVuSans.ttf",
     "share/tolvar/assets/fonts/LICENSE-DejaVu.txt",
+    "share/tolvar/assets/icon/tolvar.png",
+    "share/tolvar/assets/icon/LICENSE-icon.txt",
     "lib/tolvar/allegro/LICENSE.txt",
     "lib/tolvar/allegro/freetype/FTL.TXT",
 ]

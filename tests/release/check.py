@@ -3,10 +3,12 @@
 
 1. scripts/release.sh builds the three into <work>/dist;
 2. each unpacks into an empty folder as one folder of its own name, holding the program,
-   config.ini, the font and the licences (FreeType's with its credit line), nothing else;
-   the Windows program imports system DLLs only;
+   config.ini, the font, the icon and the licences (FreeType's with its credit line),
+   nothing else, and the Linux one a desktop entry that desktop-file-validate accepts; the
+   Windows program imports system DLLs only;
 3. each runs from its unpacked folder on the end-to-end suite's X server (the release group:
-   window, Alt+Enter, Escape), the Windows one under Wine;
+   window, Alt+Enter, Escape; the Linux one also started as its desktop entry says, from
+   another folder, with its icon), the Windows one under Wine;
 4. the web zip unpacks into an empty folder with index.html at its root, and its page passes
    the browser cases (tests/web/run.mjs) served from there.
 
@@ -16,6 +18,7 @@ Failed end-to-end cases leave their evidence in <work>/e2e-results/.
 """
 
 import argparse
+import configparser
 import os
 import re
 import shutil
@@ -34,7 +37,9 @@ from check import Failed, check, run  # noqa: E402
 
 CREDIT = "Portions of this software are copyright © 2026 The FreeType Project"
 COMMON = ["config.ini", "assets/fonts/DejaVuSans.ttf", "assets/fonts/LICENSE-DejaVu.txt",
+          "assets/icon/tolvar.png", "assets/icon/LICENSE-icon.txt",
           "licenses/Allegro-LICENSE.txt", "licenses/FreeType-FTL.txt", "licenses/README.txt"]
+DESKTOP = "tolvar.desktop"
 
 
 def version():
@@ -60,8 +65,31 @@ def unpack(archive, into):
     return sorted(found)
 
 
+def check_desktop_entry(folder):
+    """The Linux archive's desktop entry: valid by desktop-file-validate (warnings fail it too)
+    and naming the game, its start and its icon as a menu or file manager needs."""
+    path = os.path.join(folder, DESKTOP)
+    tool = shutil.which("desktop-file-validate")
+    check(tool, "desktop-file-validate is missing (Debian's desktop-file-utils: "
+          "scripts/deps.sh windows installs it)")
+    res = subprocess.run([tool, path], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    check(res.returncode == 0 and not res.stdout.strip(),
+          f"desktop-file-validate {DESKTOP}: status {res.returncode}\n{res.stdout}")
+    entry = configparser.ConfigParser(interpolation=None)
+    entry.optionxform = str
+    entry.read(path, encoding="utf-8")
+    keys = dict(entry["Desktop Entry"])
+    for key, want in (("Type", "Application"), ("Name", "tolvar"), ("Icon", "tolvar")):
+        check(keys.get(key) == want, f"{DESKTOP}: {key} is {keys.get(key)!r}, want {want!r}")
+    check("Game" in keys.get("Categories", "").split(";"),
+          f"{DESKTOP}: Categories {keys.get('Categories')!r} lacks Game")
+    check("%k" in keys.get("Exec", ""), f"{DESKTOP}: Exec {keys.get('Exec')!r} does not start "
+          "the game from the entry's own folder (%k)")
+
+
 def check_contents(name, program, found, into):
-    want = sorted(f"{name}/{p}" for p in COMMON + [program])
+    want = sorted(f"{name}/{p}" for p in COMMON + [program]
+                  + ([] if program.endswith(".exe") else [DESKTOP]))
     check(found == want, f"{name}: the archive holds {found}, want {want}")
     folder = os.path.join(into, name)
     with open(os.path.join(folder, "config.ini"), "rb") as a, \
@@ -69,6 +97,11 @@ def check_contents(name, program, found, into):
         check(a.read() == b.read(), f"{name}: config.ini is not the source tree's")
     with open(os.path.join(folder, "licenses", "README.txt"), encoding="utf-8") as f:
         check(CREDIT in f.read(), f"{name}: licenses/README.txt lacks FreeType's credit line")
+    with open(os.path.join(folder, "assets", "icon", "tolvar.png"), "rb") as a, \
+            open(os.path.join(REPO, "assets", "icon", "tolvar.png"), "rb") as b:
+        check(a.read() == b.read(), f"{name}: assets/icon/tolvar.png is not the source tree's")
+    if not program.endswith(".exe"):
+        check_desktop_entry(folder)
     return os.path.join(folder, program)
 
 
@@ -124,10 +157,11 @@ def main():
         # as the web build's, on the program and files unpacked into an empty folder.
         into = os.path.join(top, "web")
         found = unpack(os.path.join(dist, f"{web}.zip"), into)
-        page = ["index.html", "tolvar.js", "tolvar.wasm", "tolvar-files.js", "tolvar-files.data"]
+        page = ["index.html", "icon.png", "tolvar.js", "tolvar.wasm", "tolvar-files.js",
+                "tolvar-files.data"]
         licences = [f"licenses/{n}" for n in ("Allegro-LICENSE.txt", "DejaVu-LICENSE.txt",
                                               "FreeType-FTL.txt", "README.txt",
-                                              "SDL2-LICENSE.txt")]
+                                              "SDL2-LICENSE.txt", "icon-LICENSE.txt")]
         check(found == sorted(page + licences), f"{web}.zip holds {found}")
         with open(os.path.join(into, "licenses", "README.txt"), encoding="utf-8") as f:
             check(CREDIT in f.read(), f"{web}: licenses/README.txt lacks FreeType's credit line")

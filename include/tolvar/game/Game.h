@@ -15,8 +15,9 @@ namespace tolvar {
 // A game that keeps the shell derives from Game and overrides draw: it draws its scene into
 // window->getBuffer() in logical pixels, then calls window->present(). What it may rely on:
 // - init (call it first when overriding) reads config.ini from the working directory, opens
-//   the window and loads the font; on success window, config and font are set until done,
-//   and config still holds every key of the file, the game's own sections included.
+//   the window with its icon and loads the font; on success window, config and font are set
+//   until done, and config still holds every key of the file, the game's own sections
+//   included.
 // - update takes the keyboard snapshot and answers the shell's keys: Escape (or the window
 //   manager's close) quits,
 //   Alt+Enter and Alt+1..4 switch the display mode, Space ends the run through the error

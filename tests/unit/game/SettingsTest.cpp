@@ -277,3 +277,20 @@ TEST_F(ReadSettings, FrameRateIsOptionalAndAWholeNumberUpTo1000) {
         }
     }
 }
+
+TEST_F(ReadSettings, IconIsOptionalAndNamesAFile) {
+    EXPECT_EQ(read().settings.icon, "") << "absent: tolvar's own";
+    for (const char* path : {"assets/icon/tolvar.png", "my icon.png", "C:\\games\\icon.png"}) {
+        values[{"Style", "icon"}] = path;
+        const SettingsResult r = read();
+        ASSERT_TRUE(r.ok()) << r.error;
+        EXPECT_EQ(r.settings.icon, path);
+    }
+    for (const char* blank : {"", " ", "\t"}) {
+        values[{"Style", "icon"}] = blank;
+        const SettingsResult r = read();
+        EXPECT_EQ(r.error, std::string("config.ini: key 'icon' of section [Style] must name a "
+                                       "PNG file, or be absent for tolvar's own icon\n"))
+            << "icon = \"" << blank << "\"";
+    }
+}
