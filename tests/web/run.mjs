@@ -404,6 +404,7 @@ webCase("bad_config_shown_on_the_page", async (env) => {
     ["a missing key", testConfig().replace("screenW = 320\n", ""), "config.ini: missing key 'screenW' of section [Screen]"],
     ["a frame rate that is no number", testConfig({ extra: "frameRate = fast\n" }), "config.ini: key 'frameRate' of section [Screen] must be a whole number"],
     ["a font that is not there", testConfig().replace("font.tga", "nowhere.ttf"), "font 'nowhere.ttf' cannot be read"],
+    ["an icon that is no PNG", testConfig({ extra: "" }) + "icon = font.tga\n", "(key 'icon' of section [Style] in config.ini)"],
   ];
   for (const [label, config, message] of rows) {
     const p = await Page.open(env.browser, pageFolder(env.program, "tolvar", config, { "font.tga": fontTga() }));
