@@ -11,6 +11,9 @@ namespace tolvar {
 //   Game's window paces the frames as it presents them (config.ini's [Screen] frameRate), so a
 //   pass takes as long as a frame. A game that moves things moves them by passSeconds(), never
 //   by the pass, and so runs alike at any frame rate.
+// - The same in a browser: run() still blocks, and Game's window yields to the browser once a
+//   pass, when it presents, until the browser's next animation frame. A game there ends main
+//   with tolvar::exitStatus (<tolvar/app/Exit.h>) so the page learns how it ended.
 // - Each pass starts by reading a monotonic clock (no library call): passSeconds() and
 //   runSeconds() hold the same values from the start of update to the end of draw.
 // - run() stops after the pass in which quit became true, or at once, returning
