@@ -55,8 +55,8 @@ STRING_ESCAPES = {"s": " ", "n": "\n", "t": "\t", "r": "\r", "\\": "\\"}
 
 
 def desktop_exec(path):
-    """The command a launcher runs for the desktop entry at path, by the Desktop Entry
-    Specification: the Exec value's string escapes undone, then split at blanks outside
+    """The command a launcher runs for the desktop entry at path, by freedesktop.org's rules
+    for desktop entries: the Exec value's string escapes undone, then split at blanks outside
     double quotes, where a backslash takes the next of " ` $ \\ as it is; %k is the entry's
     own path."""
     entry = configparser.ConfigParser(interpolation=None)
