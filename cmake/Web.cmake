@@ -11,10 +11,10 @@
 #   tolvar_web_page(<target> <config.ini>)
 function(tolvar_web_page target config)
   # The loop blocks as on the desktop and yields to the browser once a frame (Asyncify); the
-  # runtime exits when main returns, so the page learns the exit status. No threads, so the
-  # page needs no cross-origin isolation from its server. The file system's whole interface
-  # stays in, for the packed files' loader. Allegro draws from vertex arrays in the program's
-  # memory, which WebGL lacks: Emscripten copies them into buffers (FULL_ES2).
+  # runtime can end, with its exit handlers, when the program does (tolvar::exitStatus). No
+  # threads, so the page needs no cross-origin isolation from its server. The file system's
+  # whole interface stays in, for the packed files' loader. Allegro draws from vertex arrays
+  # in the program's memory, which WebGL lacks: Emscripten copies them into buffers (FULL_ES2).
   target_link_options(${target} PRIVATE
     -sASYNCIFY -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 -sENVIRONMENT=web -sFORCE_FILESYSTEM=1
     -sFULL_ES2=1)
