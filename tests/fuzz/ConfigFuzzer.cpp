@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -79,9 +81,16 @@ void checkResult(const ALLEGRO_CONFIG* config, const SettingsResult& read) {
         const int h = referenceInt(raw[5].value);
         const int size = referenceInt(raw[7].value);
         const int sizeLimit = std::min({w, h, kMaxFontSize});
-        const bool usable =
-            w >= 1 && h >= 1 && zoom >= 1 && static_cast<long long>(w) * zoom <= INT_MAX &&
-            static_cast<long long>(h) * zoom <= INT_MAX && size >= -sizeLimit && size <= sizeLimit;
+        // The optional icon key, present, names something: not blank.
+        const char* icon = al_get_config_value(config, "Style", "icon");
+        const bool iconUsable =
+            icon == nullptr || std::any_of(icon, icon + std::strlen(icon), [](char c) {
+                return std::isspace(static_cast<unsigned char>(c)) == 0;
+            });
+        const bool usable = w >= 1 && h >= 1 && zoom >= 1 &&
+                            static_cast<long long>(w) * zoom <= INT_MAX &&
+                            static_cast<long long>(h) * zoom <= INT_MAX && size >= -sizeLimit &&
+                            size <= sizeLimit && iconUsable;
         if (read.ok() != usable) {
             fail(std::string(usable ? "usable values rejected: " : "unusable values accepted: ") +
                  read.error);
