@@ -40,6 +40,17 @@ double flipTime(double deadline, double period, double now) {
     return now - deadline > period ? now : deadline;
 }
 
+double nextWakeMargin(double margin, double lateness) {
+    // Room above the latest wake-up: lateness varies from one sleep to the next.
+    constexpr double kRoom = 1.5;
+    constexpr double kGuard = 30e-6;
+    // A sixteenth of the way down a frame: back to the quiet margin within about a second.
+    constexpr double kShrink = 1.0 / 16.0;
+    const double needed = std::max(lateness, 0.0) * kRoom + kGuard;
+    const double next = needed >= margin ? needed : margin - (margin - needed) * kShrink;
+    return std::clamp(next, kMinWakeMargin, kMaxWakeMargin);
+}
+
 std::string describePacing(PaceMode mode, double rate) {
     if (mode == PaceMode::Unpaced) {
         return "frames unpaced";

@@ -28,6 +28,19 @@ PaceMode choosePacing(std::vector<double> intervals, double period);
 // a period after the flip returned, so late wake-ups do not add up.
 double flipTime(double deadline, double period, double now);
 
+// How long before a deadline a wait's sleep is to end, so that what the sleep overshoots is
+// waited out finely instead of making the frame late. A sleep wakes late by an amount the system
+// decides (the kernel's timer slack, a tick, a busy machine), so the margin is learnt: after a
+// sleep that woke `lateness` seconds after the moment asked for, the margin rises at once to
+// cover it with room to spare, and otherwise shrinks slowly towards what the last wake-ups
+// needed, within kMinWakeMargin and kMaxWakeMargin. Waiting out the margin holds the core, so it
+// is kept no wider than the wake-ups show it must be.
+double nextWakeMargin(double margin, double lateness);
+constexpr double kMinWakeMargin = 50e-6;
+constexpr double kMaxWakeMargin = 2.5e-3;
+// Where a wait starts before it has seen a wake-up.
+constexpr double kFirstWakeMargin = 0.5e-3;
+
 // The log line for a pacing: "frames paced by vsync at 60 a second", "frames paced by the loop's
 // wait at 59.79 a second", "frames unpaced".
 std::string describePacing(PaceMode mode, double rate);

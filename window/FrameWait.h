@@ -5,7 +5,8 @@
 namespace tolvar {
 
 // The platform's monotonic clock and a wait on it that is exact without holding a core: it
-// sleeps for most of the time left, then waits out the rest in short sleeps and yields.
+// sleeps until shortly before the moment, by as much as its sleeps have lately overshot
+// (nextWakeMargin), and yields the rest away.
 class FrameWait {
   public:
     FrameWait() = default;

@@ -2,6 +2,7 @@
 // windows.h first: timeapi.h needs its types.
 #include <timeapi.h>
 
+#include "window/FramePacer.h"
 #include "window/FrameWait.h"
 
 // Windows 10 1803 and later; older systems refuse the flag and the timer falls back.
@@ -12,13 +13,6 @@
 namespace tolvar {
 
 namespace {
-
-// Without the high-resolution timer a wait ends on the system's tick: 15.6 ms unless the tick
-// is raised to 1 ms (timeBeginPeriod), and even then up to a tick late.
-constexpr double kFineShareHighResolution = 0.6e-3;
-constexpr double kFineShareTicked = 1.6e-3;
-// The last stretch is yielded away: a timer set for less wakes too late too often.
-constexpr double kYieldBelow = 0.2e-3;
 
 // The timer and, where it falls back, the raised system tick: both held here alone, from
 // construction to destruction.
@@ -31,13 +25,12 @@ class WindowsFrameWait final : public FrameWait {
         timer = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
                                        TIMER_ALL_ACCESS);
         if (timer) {
-            highResolution = true;
-            fineShare = kFineShareHighResolution;
             return;
         }
+        // Without it a wait ends on the system's tick: 15.6 ms unless the tick is raised to
+        // 1 ms, and even then up to a tick late, which the wake margin learns.
         tickRaised = timeBeginPeriod(1) == TIMERR_NOERROR;
         timer = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
-        fineShare = kFineShareTicked;
     }
 
     ~WindowsFrameWait() override {
@@ -60,18 +53,15 @@ class WindowsFrameWait final : public FrameWait {
     }
 
     void until(double deadline) override {
-        // Most of the time in one sleep; then, with the high-resolution timer, sleeps of half
-        // what is left; the last stretch yielded to other threads.
-        while (true) {
-            const double left = deadline - now();
-            if (left <= 0.0) {
-                return;
-            }
-            if (left > fineShare) {
-                sleepFor(left - fineShare);
-            } else if (highResolution && left > kYieldBelow) {
-                sleepFor(left / 2.0);
-            } else if (!SwitchToThread()) {
+        const double wake = deadline - margin;
+        const double left = wake - now();
+        if (left > 0.0) {
+            sleepFor(left);
+            margin = nextWakeMargin(margin, now() - wake);
+        }
+        // The rest yielded to other threads: a timer set for less wakes too late too often.
+        while (now() < deadline) {
+            if (!SwitchToThread()) {
                 YieldProcessor();
             }
         }
@@ -90,9 +80,8 @@ class WindowsFrameWait final : public FrameWait {
     }
 
     HANDLE timer = nullptr;
-    bool highResolution = false;
     bool tickRaised = false;
-    double fineShare = kFineShareTicked;
+    double margin = kFirstWakeMargin;
     double secondsPerCount = 0.0;
 };
 

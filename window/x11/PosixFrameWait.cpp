@@ -4,16 +4,12 @@
 #include <cmath>
 #include <ctime>
 
+#include "window/FramePacer.h"
 #include "window/FrameWait.h"
 
 namespace tolvar {
 
 namespace {
-
-// What the sleep leaves to be yielded away. A sleep of less than a millisecond woke up as
-// much as 4 ms late on a 2-core virtual machine (intervals of 16 and 20 ms instead of 16.67),
-// where a sleep to a moment further off came on time; the yields cost about 3 % of a core.
-constexpr double kFineShare = 500e-6;
 
 timespec toTimespec(double seconds) {
     timespec ts{};
@@ -39,13 +35,18 @@ class PosixFrameWait final : public FrameWait {
     }
 
     void until(double deadline) override {
-        if (deadline - now() > kFineShare) {
-            sleepUntil(deadline - kFineShare);
+        const double wake = deadline - margin;
+        if (wake > now()) {
+            sleepUntil(wake);
+            margin = nextWakeMargin(margin, now() - wake);
         }
         while (now() < deadline) {
             sched_yield();
         }
     }
+
+  private:
+    double margin = kFirstWakeMargin;
 };
 
 }  // namespace

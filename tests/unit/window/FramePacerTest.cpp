@@ -88,6 +88,45 @@ TEST(FlipTime, KeepsTheScheduleUnlessMoreThanAPeriodLate) {
     }
 }
 
+TEST(NextWakeMargin, RisesAtOnceAndShrinksSlowlyWithinItsBounds) {
+    struct Case {
+        const char* what;
+        double margin;
+        double lateness;
+        double next;
+    };
+    const Case cases[] = {
+        {"on time: a sixteenth of the way down", 0.5e-3, 0.0, 0.5e-3 - (0.5e-3 - 30e-6) / 16},
+        {"woke early counts as on time", 0.5e-3, -0.2e-3, 0.5e-3 - (0.5e-3 - 30e-6) / 16},
+        {"late past the margin: covered at once", 0.2e-3, 1e-3, 1.53e-3},
+        {"late within the margin: still shrinks", 1e-3, 0.3e-3, 1e-3 - (1e-3 - 0.48e-3) / 16},
+        {"a long stall: no more than the most", 0.5e-3, 0.1, kMaxWakeMargin},
+        {"never below the least", kMinWakeMargin, 0.0, kMinWakeMargin},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(nextWakeMargin(c.margin, c.lateness), c.next, 1e-12) << c.what;
+    }
+}
+
+TEST(NextWakeMargin, SettlesAboveSteadyLatenessAndForgetsASpike) {
+    // Sleeps that wake 70 us late every time, as on a quiet machine: the margin settles where
+    // they wake before the deadline, far below the half millisecond it starts from.
+    double margin = kFirstWakeMargin;
+    for (int i = 0; i < 200; ++i) {
+        margin = nextWakeMargin(margin, 70e-6);
+    }
+    EXPECT_GT(margin, 70e-6);
+    EXPECT_LT(margin, 0.15e-3);
+    // One sleep 2 ms late (a busy moment): covered at once, back near the quiet margin within
+    // a second of frames.
+    margin = nextWakeMargin(margin, 2e-3);
+    EXPECT_DOUBLE_EQ(margin, kMaxWakeMargin);
+    for (int i = 0; i < 60; ++i) {
+        margin = nextWakeMargin(margin, 70e-6);
+    }
+    EXPECT_LT(margin, 0.3e-3);
+}
+
 TEST(DescribePacing, NamesTheMeansAndTheRate) {
     EXPECT_EQ(describePacing(PaceMode::Vsync, 60.0), "frames paced by vsync at 60 a second");
     EXPECT_EQ(describePacing(PaceMode::Wait, 59.79),
