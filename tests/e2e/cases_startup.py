@@ -65,7 +65,8 @@ def _check_refused_before_window(t, app, named):
         app.start()
         _check_fails_fast(app)
         created = watch.events("CreateNotify")
-    check(not created, f"a window was created: {created}")
+        made_by = watch.owners(created) if created else []
+    check(not created, f"a window was created: {created}; made by: {made_by}")
     out = app.output
     lines = out.splitlines(keepends=True)
     check(len(lines) == 5 and out.startswith(LOG_GAME)

@@ -647,6 +647,22 @@ class WindowWatch:
         return [" ".join(e.split()) for e in
                 re.findall(rf"^{kind} event.*\n.*$", self._text(), flags=re.M)]
 
+    def owners(self, events):
+        """Who made each window of `events` (CreateNotify lines): its class, name and process
+        as X holds them now, or that it is gone; so that a window the program never made (a
+        Wine process of its own, starting beside it) is told from the program's."""
+        found = []
+        for e in events:
+            m = re.search(r"window (0x[0-9a-f]+), \(", e)
+            if not m:
+                continue
+            out = self.t.x.run("xprop", "-id", m.group(1), "WM_CLASS", "WM_NAME", "_NET_WM_PID",
+                               check=False)
+            props = [ln.strip() for ln in (out or "").splitlines()
+                     if "=" in ln or "not found" in ln]
+            found.append(f"{m.group(1)}: {'; '.join(props) if props else 'gone'}")
+        return found
+
     def destroyed(self):
         """The ids of the windows destroyed so far (xev names each on the line after)."""
         self.sync()
