@@ -80,17 +80,29 @@ def frame_times(display_name, window, seconds):
     return [stamp / 1000.0 for stamp in sorted(set(stamps))]
 
 
+# Frames per run of intervals the typical rate is read over (about 0.1 s at 60 a second).
+RUN = 6
+
+
 def frame_rates(display_name, window, seconds=4.0, settle=0.5):
     """Frames a second `window` shows over the next `seconds` after `settle` seconds (the
-    reports of the window's own creation come first), two ways: (typical, overall). Typical
-    is one over the mean of the middle half of the intervals between frames, which a frame
-    lost here and there to a busy machine does not move, nor the server's millisecond
-    times; overall counts every frame between the first and the last."""
+    reports of the window's own creation come first), two ways: (typical, overall)."""
     times = frame_times(display_name, window, settle + seconds)
+    return rates(times, settle)
+
+
+def rates(times, settle=0.0):
+    """(typical, overall) frames a second of the frame times `times` (seconds), after the
+    first `settle` seconds. Typical is read over runs of RUN intervals, one over the mean of
+    the middle half of them: a frame lost here and there to a busy machine does not move it,
+    nor do the server's millisecond times, nor a busy machine's scheduling, which hands a
+    waiting program or the server the processor on the next tick (frames every 16 and
+    20 ms instead of 16.67, the same 60 a second; single intervals read 62.5). Overall counts
+    every frame between the first and the last."""
     times = [s for s in times if s >= times[0] + settle] if times else []
-    if len(times) < 5:
+    if len(times) < RUN + 4:
         return 0.0, 0.0
-    intervals = sorted(b - a for a, b in zip(times, times[1:]))
-    quarter = len(intervals) // 4
-    middle = intervals[quarter:len(intervals) - quarter]
-    return len(middle) / sum(middle), (len(times) - 1) / (times[-1] - times[0])
+    runs = sorted(b - a for a, b in zip(times, times[RUN:]))
+    quarter = len(runs) // 4
+    middle = runs[quarter:len(runs) - quarter]
+    return RUN * len(middle) / sum(middle), (len(times) - 1) / (times[-1] - times[0])
