@@ -6,7 +6,7 @@ namespace tolvar {
 
 // The platform's monotonic clock and a wait on it that is exact without holding a core: it
 // sleeps until shortly before the moment, by as much as its sleeps have lately overshot
-// (nextWakeMargin), and yields the rest away.
+// (nextWakeMargin), and waits out the rest holding the core.
 class FrameWait {
   public:
     FrameWait() = default;

@@ -59,11 +59,10 @@ class WindowsFrameWait final : public FrameWait {
             sleepFor(left);
             margin = nextWakeMargin(margin, now() - wake);
         }
-        // The rest yielded to other threads: a timer set for less wakes too late too often.
+        // The rest waited out holding the core, never yielding it: on a busy machine a yielded
+        // core comes back on the scheduler's next tick, milliseconds later.
         while (now() < deadline) {
-            if (!SwitchToThread()) {
-                YieldProcessor();
-            }
+            YieldProcessor();
         }
     }
 

@@ -1,5 +1,3 @@
-#include <sched.h>
-
 #include <cerrno>
 #include <cmath>
 #include <ctime>
@@ -18,6 +16,15 @@ timespec toTimespec(double seconds) {
     ts.tv_sec = static_cast<time_t>(whole);
     ts.tv_nsec = static_cast<long>(fraction * 1e9);
     return ts;
+}
+
+// A hint to the processor that this is a wait loop (less power, the core's other thread runs).
+inline void pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__) || defined(__arm__)
+    __asm__ __volatile__("yield");
+#endif
 }
 
 void sleepUntil(double at) {
@@ -40,8 +47,10 @@ class PosixFrameWait final : public FrameWait {
             sleepUntil(wake);
             margin = nextWakeMargin(margin, now() - wake);
         }
+        // Waited out holding the core, never yielding it: on a busy machine a yielded core
+        // comes back on the scheduler's next tick, milliseconds later.
         while (now() < deadline) {
-            sched_yield();
+            pause();
         }
     }
 
