@@ -140,6 +140,17 @@ void WindowsDesktop::putBack(unsigned long long now) {
     readWindowPlace(now);
 }
 
+void WindowsDesktop::retakeState() {
+    // Wine 8 tells the X window manager that a window is full-screen (_NET_WM_STATE) from its
+    // own list of monitors when the program places the window, not when a move it did not ask
+    // for (the window manager's, after the monitors changed) comes in or the list changes: a
+    // window left on a monitor before Wine's list had it stayed framed and below the panels,
+    // exactly covering the monitor. A frame change, asked for once the list is new here,
+    // makes the state be taken again; on Windows it moves nothing.
+    SetWindowPos(static_cast<HWND>(window), nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
 void WindowsDesktop::coverMonitor(ALLEGRO_DISPLAY* display, const MonitorRect& monitor) {
     covering = monitor;
     strayedAt = 0;
@@ -184,6 +195,9 @@ Desktop::Changes WindowsDesktop::poll() {
     }
     if (changes.window) {
         strayedAt = 0;  // still moving: looked at again once it has stood still
+    }
+    if (covering && (changes.monitors || changes.window)) {
+        retakeState();
     }
     if (strayedLongEnough(now)) {
         // The list may be up to a second old: a window covering a monitor that came since is

@@ -43,6 +43,8 @@ class WindowsDesktop final : public Desktop {
     // put back.
     bool strayedLongEnough(unsigned long long now);
     void putBack(unsigned long long now);
+    // Has the window system take the full-screen window's state again where it stands.
+    void retakeState();
     unsigned long idOf(const std::wstring& deviceName);
 
     void* window = nullptr;  // HWND; windows.h stays out of this header
