@@ -22,13 +22,14 @@ SETTLE_S = 1.0
 CLK_TCK = os.sysconf("SC_CLK_TCK")
 
 
-def programs(bench_dir, repo):
-    """(name, argv) of every program built beside the benchmark, the shell first."""
+def programs(bench_dir, repo, suffix=""):
+    """(name, argv) of every program built beside the benchmark, the shell first; `suffix` ends
+    the executables' names (".exe" in the Windows build)."""
     w = shell_config.setting(repo, "Screen", "screenW")
     h = shell_config.setting(repo, "Screen", "screenH")
     font = shell_config.setting(repo, "Style", "mainFont")
     size = shell_config.setting(repo, "Style", "sizeFont")
-    found = [("shell", [os.path.join(bench_dir, "tolvar_bench"), "--run"])]
+    found = [("shell", [os.path.join(bench_dir, "tolvar_bench" + suffix), "--run"])]
     peers = [
         ("raylib SetTargetFPS", "tolvar_bench_raylib", [w, h, font, size, str(ZOOM), str(RATE)]),
         ("SFML setFramerateLimit", "tolvar_bench_sfml", [w, h, font, size, str(ZOOM), str(RATE)]),
@@ -36,7 +37,7 @@ def programs(bench_dir, repo):
          [w, h, font, size, "windowed", str(ZOOM), "paced", str(RATE)]),
     ]
     for name, exe, args in peers:
-        path = os.path.join(bench_dir, exe)
+        path = os.path.join(bench_dir, exe + suffix)
         if os.access(path, os.X_OK):
             found.append((name, [path, *args]))
     return found
@@ -50,6 +51,12 @@ def versions(bench_dir, x):
         if os.access(path, os.X_OK):
             res = subprocess.run([path, "--version"], capture_output=True, text=True, timeout=10)
             out += [ln.strip() for ln in res.stdout.splitlines() if ln.strip()]
+    return out + gl_driver(x)
+
+
+def gl_driver(x):
+    """The OpenGL driver's renderer and version, as glxinfo reports them on the X server."""
+    out = []
     try:
         info = x.run("glxinfo", "-B")
         for ln in info.splitlines():
@@ -91,11 +98,12 @@ def preload(program, bench_dir):
     return " ".join(first + [shim])
 
 
-def run_one(argv, x, run_dir, bench_dir, seconds, log):
-    """Intervals between swaps (ms) and CPU seconds per second over `seconds` of one program."""
+def run_one(argv, env, run_dir, seconds, log, context):
+    """Intervals between swaps (ms) and CPU seconds per second over `seconds` of one program,
+    started with `env` (which preloads the swap shim, logging to `log`); and under each key of
+    `context` ({key: pid}) the CPU seconds per second of that other process over the same time."""
     if os.path.exists(log):
         os.remove(log)
-    env = x.env(LD_PRELOAD=preload(argv[0], bench_dir), TOLVAR_SWAP_LOG=log)
     proc = subprocess.Popen(argv, cwd=run_dir, env=env, stdout=subprocess.DEVNULL,
                             stderr=subprocess.PIPE)
     try:
@@ -108,10 +116,10 @@ def run_one(argv, x, run_dir, bench_dir, seconds, log):
         time.sleep(SETTLE_S)
         # time.monotonic_ns is CLOCK_MONOTONIC, the shim's clock.
         t0, c0 = time.monotonic_ns(), cpu_seconds(proc.pid)
-        x0 = cpu_seconds(x.xorg.pid)
+        others0 = {k: cpu_seconds(pid) for k, pid in context.items()}
         time.sleep(seconds)
         t1, c1 = time.monotonic_ns(), cpu_seconds(proc.pid)
-        x1 = cpu_seconds(x.xorg.pid)
+        others1 = {k: cpu_seconds(pid) for k, pid in context.items()}
         if proc.poll() is not None:
             raise SystemExit(f"{argv[0]} ended during its run (exit {proc.returncode})")
     finally:
@@ -124,8 +132,8 @@ def run_one(argv, x, run_dir, bench_dir, seconds, log):
     stamps = [t for t in swaps(log) if t0 <= t <= t1]
     intervals = [(b - a) / 1e6 for a, b in zip(stamps, stamps[1:])]
     wall = (t1 - t0) / 1e9
-    return dict(intervals=intervals, cpu=(c1 - c0) / wall, xcpu=(x1 - x0) / wall,
-                fps=len(intervals) / wall)
+    return dict(intervals=intervals, cpu=(c1 - c0) / wall, fps=len(intervals) / wall,
+                **{k: (others1[k] - others0[k]) / wall for k in context})
 
 
 def quantile(v, q):
@@ -138,19 +146,29 @@ def quantile(v, q):
     return v[lo] + (v[hi] - v[lo]) * (at - lo)
 
 
-def compare(bench_dir, repo, x, tmp, seconds, rounds=1):
-    """Every built program, `rounds` times each, in turn (the order reversed every other
-    round); returns {name: [result per round]}."""
-    run_dir = shell_config.make_run_dir(repo, os.path.join(tmp, "paced"), shell_config.PACED)
-    progs = programs(bench_dir, repo)
+def alternate(progs, rounds, measure):
+    """measure(name, argv) of every (name, argv) in `progs`, `rounds` times each, in turn (the
+    order reversed every other round); returns {name: [result per round]}."""
     results = {name: [] for name, _ in progs}
     for r in range(rounds):
         for name, argv in (progs if r % 2 == 0 else progs[::-1]):
-            res = run_one(argv, x, run_dir, bench_dir, seconds, os.path.join(tmp, "swaps.log"))
+            res = measure(name, argv)
             if len(res["intervals"]) < 2:
-                raise SystemExit(f"{name}: fewer than 3 swaps in {seconds} s")
+                raise SystemExit(f"{name}: fewer than 3 swaps")
             results[name].append(res)
     return results
+
+
+def compare(bench_dir, repo, x, tmp, seconds, rounds=1):
+    """Every built program on the X server; returns {name: [result per round]}."""
+    run_dir = shell_config.make_run_dir(repo, os.path.join(tmp, "paced"), shell_config.PACED)
+    log = os.path.join(tmp, "swaps.log")
+
+    def measure(name, argv):
+        env = x.env(LD_PRELOAD=preload(argv[0], bench_dir), TOLVAR_SWAP_LOG=log)
+        return run_one(argv, env, run_dir, seconds, log, {"xcpu": x.xorg.pid})
+
+    return alternate(programs(bench_dir, repo), rounds, measure)
 
 
 def summary_rows(results):
@@ -165,7 +183,7 @@ def summary_rows(results):
     return rows
 
 
-def write_plot(path, results):
+def write_plot(path, results, title=None):
     try:
         import matplotlib
     except ImportError:
@@ -184,7 +202,7 @@ def write_plot(path, results):
     ax.set_xscale("log")
     ax.set_xlabel("interval between buffer swaps (ms, log scale); dotted: 16.667 ms")
     ax.set_ylabel("share of intervals at or below")
-    ax.set_title(f"Paced at {RATE} frames a second, zoom {ZOOM}: intervals between swaps")
+    ax.set_title(title or f"Paced at {RATE} frames a second, zoom {ZOOM}: intervals between swaps")
     ax.grid(True, which="both", alpha=0.3)
     ax.legend(loc="upper left")
     fig.tight_layout()
