@@ -4,7 +4,7 @@
 // coverage times its alpha in alpha; one line high, from the font's ascent to its descent,
 // the baseline at the ascent; pen advances hinted to whole pixels, kerned. As with SDL2_ttf the
 // size is in points at 72 dots an inch, so it is the size in pixels. Against SDL2_ttf 2.20.1 on
-// Linux, the test frame's five lines at zoom 2 differed in 4 edge pixels by 2 of 255 at most.
+// Linux, the test frame's five lines differed in 2 edge pixels, by 2 of 255 at most.
 #pragma once
 
 #include <SDL.h>
