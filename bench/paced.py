@@ -5,6 +5,7 @@ its CPU time, all threads, from /proc/<pid>/stat over the same window of time.
 """
 
 import os
+import re
 import subprocess
 import sys
 import time
@@ -75,6 +76,22 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / CLK_TCK
 
 
+def thread_seconds(pid):
+    """User and system time so far of each kind of thread of the process, by the thread's name
+    with any numbered suffix taken off (llvmpipe-0, llvmpipe-1: llvmpipe)."""
+    out = {}
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{tid}/comm") as f:
+                name = re.sub(r"-\d+$", "", f.read().strip())
+            with open(f"/proc/{pid}/task/{tid}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue  # ended meanwhile
+        out[name] = out.get(name, 0.0) + (int(fields[11]) + int(fields[12])) / CLK_TCK
+    return out
+
+
 def swaps(path):
     try:
         with open(path) as f:
@@ -98,10 +115,12 @@ def preload(program, bench_dir):
     return " ".join(first + [shim])
 
 
-def run_one(argv, env, run_dir, seconds, log, context):
+def run_one(argv, env, run_dir, seconds, log, context, by_thread=False):
     """Intervals between swaps (ms) and CPU seconds per second over `seconds` of one program,
     started with `env` (which preloads the swap shim, logging to `log`); and under each key of
-    `context` ({key: pid}) the CPU seconds per second of that other process over the same time."""
+    `context` ({key: pid}) the CPU seconds per second of that other process over the same time;
+    with `by_thread`, under "threads" the program's CPU seconds per second by kind of thread
+    (a thread that ended during the run takes its time out of its kind's figure)."""
     if os.path.exists(log):
         os.remove(log)
     proc = subprocess.Popen(argv, cwd=run_dir, env=env, stdout=subprocess.DEVNULL,
@@ -117,9 +136,11 @@ def run_one(argv, env, run_dir, seconds, log, context):
         # time.monotonic_ns is CLOCK_MONOTONIC, the shim's clock.
         t0, c0 = time.monotonic_ns(), cpu_seconds(proc.pid)
         others0 = {k: cpu_seconds(pid) for k, pid in context.items()}
+        threads0 = thread_seconds(proc.pid) if by_thread else {}
         time.sleep(seconds)
         t1, c1 = time.monotonic_ns(), cpu_seconds(proc.pid)
         others1 = {k: cpu_seconds(pid) for k, pid in context.items()}
+        threads1 = thread_seconds(proc.pid) if by_thread else {}
         if proc.poll() is not None:
             raise SystemExit(f"{argv[0]} ended during its run (exit {proc.returncode})")
     finally:
@@ -132,8 +153,11 @@ def run_one(argv, env, run_dir, seconds, log, context):
     stamps = [t for t in swaps(log) if t0 <= t <= t1]
     intervals = [(b - a) / 1e6 for a, b in zip(stamps, stamps[1:])]
     wall = (t1 - t0) / 1e9
-    return dict(intervals=intervals, cpu=(c1 - c0) / wall, fps=len(intervals) / wall,
-                **{k: (others1[k] - others0[k]) / wall for k in context})
+    res = dict(intervals=intervals, cpu=(c1 - c0) / wall, fps=len(intervals) / wall,
+               **{k: (others1[k] - others0[k]) / wall for k in context})
+    if by_thread:
+        res["threads"] = {k: (v - threads0.get(k, 0.0)) / wall for k, v in threads1.items()}
+    return res
 
 
 def quantile(v, q):

@@ -105,9 +105,11 @@ def section_lines(results, rows, seconds, rounds, load, vers, plot):
         "Differences from the Linux row: there is no SFML (Debian has no MinGW-w64 build of it and",
         "its source is not here), and the SDL2 program draws its overlay lines with the bundled",
         "FreeType (`bench/sdl_text_freetype.h`, rendering a line as `TTF_RenderUTF8_Blended`",
-        "does) instead of SDL2_ttf, which has no build for the target here; the lines are still",
-        "kept in textures and made again only when their text changes, so each frame does the",
-        "same copies.",
+        "does, but kerning from the font's kern table where Debian's SDL2_ttf shapes with",
+        "HarfBuzz; on the frame's lines the test `bench.sdl_text_freetype` holds it to SDL2_ttf's",
+        "pixels) instead of SDL2_ttf, which has no build for the target here; the lines are",
+        "still kept in textures and made again only when their text changes, so each frame does",
+        "the same copies.",
         "",
         f"Machine: {run.describe_machine()}, the run allowed "
         f"{len(os.sched_getaffinity(0))} of the cores. Commit: {run.git_commit()}.",
@@ -120,6 +122,15 @@ def section_lines(results, rows, seconds, rounds, load, vers, plot):
     for r in rows:
         lines.append(f"| {r['name']} | {r['median']:.3f} | {r['p99']:.3f} | {r['fps']:.1f} | "
                      f"{r['cpu']:.3f} | {r['wscpu']:.3f} | {r['xcpu']:.3f} | {r['n']} |")
+    lines += ["", "The program's CPU time by thread (s per s, the rounds' mean; threads under "
+              "0.01 left out; names as Linux shows them, numbered ones together):", ""]
+    for name, runs in results.items():
+        kinds = {}
+        for r in runs:
+            for k, v in r["threads"].items():
+                kinds[k] = kinds.get(k, 0.0) + v / len(runs)
+        busy = sorted(((v, k) for k, v in kinds.items() if v >= 0.01), reverse=True)
+        lines.append(f"- {name}: " + (", ".join(f"`{k}` {v:.3f}" for v, k in busy) or "none"))
     peers = [r for r in rows if not r["name"].startswith("shell")]
     lines.append("")
     for shell in (r for r in rows if r["name"].startswith("shell")):
@@ -202,7 +213,7 @@ def main():
                         print(f"paced under Wine: {name}", flush=True)
                         return paced.run_one(wine.argv(argv[0]) + argv[1:], env,
                                              cwd.get(name, shells[0][2]), args.seconds, log,
-                                             context)
+                                             context, by_thread=True)
 
                     load = [os.getloadavg()[0]]
                     results = paced.alternate(progs, args.rounds, measure)

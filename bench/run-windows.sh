@@ -11,7 +11,7 @@ scripts/deps.sh windows
 # Only the shim is wanted from the native build: it is preloaded into Wine, on the host's side.
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTOLVAR_WERROR=ON >/dev/null
 cmake --build build-bench --parallel 2 --target tolvar_swap_clock_dlsym
-cmake -S . -B build-bench-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+cmake -S . -B build-bench-windows --toolchain "$PWD/cmake/mingw-w64.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DTOLVAR_WERROR=ON -DTOLVAR_BENCH_PEERS=ON -DTOLVAR_BUILD_TESTS=OFF \
   -DTOLVAR_BUILD_EXAMPLES=OFF >/dev/null
 cmake --build build-bench-windows --parallel 2 --target tolvar_bench tolvar_bench_raylib \

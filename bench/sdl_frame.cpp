@@ -34,13 +34,13 @@ namespace {
 
 #ifdef TOLVAR_BENCH_FREETYPE
 using Font = tolvar::bench::FtFont;
-bool textInit() { return true; }
+bool textInit() { return tolvar::bench::ftInit(); }
 Font* openFont(const char* path, int size) { return tolvar::bench::ftOpenFont(path, size); }
 SDL_Surface* renderLine(Font* f, const char* text, SDL_Color c) {
     return tolvar::bench::ftRenderUtf8Blended(f, text, c);
 }
 void closeFont(Font* f) { tolvar::bench::ftCloseFont(f); }
-void textQuit() {}
+void textQuit() { tolvar::bench::ftQuit(); }
 void printTextVersion() { tolvar::bench::ftPrintVersion(); }
 #else
 using Font = TTF_Font;

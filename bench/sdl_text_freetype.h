@@ -2,23 +2,40 @@
 // rendered with FreeType (the bundled one the Windows Allegro is built with) to a new surface
 // the way TTF_RenderUTF8_Blended renders it. ARGB, the colour in every pixel and the glyphs'
 // coverage times its alpha in alpha; one line high, from the font's ascent to its descent,
-// the baseline at the ascent; pen advances hinted to whole pixels, kerned. As with SDL2_ttf the
-// size is in points at 72 dots an inch, so it is the size in pixels. Against SDL2_ttf 2.20.1 on
-// Linux, the test frame's five lines differed in 2 edge pixels, by 2 of 255 at most.
+// the baseline at the ascent; pen advances hinted to whole pixels. As with SDL2_ttf the size is
+// in points at 72 dots an inch, so it is the size in pixels. Kerning is the font's kern table's
+// in whole pixels: Debian's SDL2_ttf shapes with HarfBuzz (not built for the target here), whose
+// kerning can place a glyph of a kerned pair a pixel apart. On the frame's lines the two agree:
+// bench.sdl_text_freetype holds them to SDL2_ttf's pixels.
 #pragma once
 
 #include <SDL.h>
 #include <ft2build.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include FT_FREETYPE_H
 
 namespace tolvar::bench {
 
+// The library every font is opened with, started and ended as TTF_Init and TTF_Quit do theirs.
+inline FT_Library& ftLibrary() {
+    static FT_Library library = nullptr;
+    return library;
+}
+
+inline bool ftInit() { return ftLibrary() || FT_Init_FreeType(&ftLibrary()) == 0; }
+
+inline void ftQuit() {
+    if (ftLibrary()) {
+        FT_Done_FreeType(ftLibrary());
+        ftLibrary() = nullptr;
+    }
+}
+
 struct FtFont {
-    FT_Library library = nullptr;
     FT_Face face = nullptr;
     int ascent = 0;
     int height = 0;
@@ -34,15 +51,12 @@ inline void ftCloseFont(FtFont* f) {
     if (f->face) {
         FT_Done_Face(f->face);
     }
-    if (f->library) {
-        FT_Done_FreeType(f->library);
-    }
     delete f;
 }
 
 inline FtFont* ftOpenFont(const char* path, int points) {
     auto* f = new FtFont;
-    if (FT_Init_FreeType(&f->library) != 0 || FT_New_Face(f->library, path, 0, &f->face) != 0 ||
+    if (FT_New_Face(ftLibrary(), path, 0, &f->face) != 0 ||
         FT_Set_Char_Size(f->face, 0, static_cast<FT_F26Dot6>(points) * 64, 0, 0) != 0) {
         SDL_SetError("FreeType cannot open %s at %d points", path, points);
         ftCloseFont(f);
@@ -96,6 +110,11 @@ int ftLayOut(FtFont* f, const char* text, Place place) {
     return pen;
 }
 
+inline std::uint32_t* rowOf(SDL_Surface* s, int y) {
+    return reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) +
+                                            static_cast<std::ptrdiff_t>(y) * s->pitch);
+}
+
 inline SDL_Surface* ftRenderUtf8Blended(FtFont* f, const char* text, SDL_Color c) {
     // First the extent: from the leftmost ink (or the pen's start) to the rightmost ink (or the
     // pen's end). Laid out twice, but only when a line's text changes.
@@ -117,9 +136,8 @@ inline SDL_Surface* ftRenderUtf8Blended(FtFont* f, const char* text, SDL_Color c
     }
     const std::uint32_t rgb =
         (static_cast<std::uint32_t>(c.r) << 16) | (static_cast<std::uint32_t>(c.g) << 8) | c.b;
-    auto* pixels = static_cast<std::uint8_t*>(s->pixels);
     for (int y = 0; y < s->h; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(pixels + y * s->pitch);
+        std::uint32_t* row = rowOf(s, y);
         std::fill(row, row + s->w, rgb);
     }
     ftLayOut(f, text, [&](FT_GlyphSlot g, int pen) {
@@ -129,7 +147,7 @@ inline SDL_Surface* ftRenderUtf8Blended(FtFont* f, const char* text, SDL_Color c
             if (y < 0 || y >= s->h) {
                 continue;
             }
-            auto* row = reinterpret_cast<std::uint32_t*>(pixels + y * s->pitch);
+            std::uint32_t* row = rowOf(s, y);
             const unsigned char* src = b.buffer + static_cast<long>(by) * b.pitch;
             for (unsigned bx = 0; bx < b.width; ++bx) {
                 const int x = pen + g->bitmap_left + static_cast<int>(bx) - left;
@@ -146,15 +164,13 @@ inline SDL_Surface* ftRenderUtf8Blended(FtFont* f, const char* text, SDL_Color c
 }
 
 inline void ftPrintVersion() {
-    FT_Library library = nullptr;
-    if (FT_Init_FreeType(&library) != 0) {
-        return;
-    }
     FT_Int major = 0;
     FT_Int minor = 0;
     FT_Int patch = 0;
-    FT_Library_Version(library, &major, &minor, &patch);
-    FT_Done_FreeType(library);
+    if (ftInit()) {
+        FT_Library_Version(ftLibrary(), &major, &minor, &patch);
+        ftQuit();
+    }
     std::printf("FreeType %d.%d.%d (overlay text, in place of SDL2_ttf)\n", major, minor, patch);
 }
 
