@@ -115,6 +115,16 @@ def preload(program, bench_dir):
     return " ".join(first + [shim])
 
 
+def end(proc):
+    if proc.poll() is None:
+        proc.terminate()
+        try:
+            proc.wait(5)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+
+
 def run_one(argv, env, run_dir, seconds, log, context, by_thread=False):
     """Intervals between swaps (ms) and CPU seconds per second over `seconds` of one program,
     started with `env` (which preloads the swap shim, logging to `log`); and under each key of
@@ -129,8 +139,14 @@ def run_one(argv, env, run_dir, seconds, log, context, by_thread=False):
         deadline = time.monotonic() + 20.0
         while not swaps(log):
             if proc.poll() is not None or time.monotonic() > deadline:
-                raise SystemExit(f"{argv[0]}: no swap recorded (exit {proc.poll()}): "
-                                 f"{proc.stderr.read().decode(errors='replace')[-2000:]}")
+                code = proc.poll()
+                end(proc)
+                # What it wrote so far, without waiting for the pipe's end: a process it
+                # started may still hold it open.
+                os.set_blocking(proc.stderr.fileno(), False)
+                err = (proc.stderr.read() or b"").decode(errors="replace")
+                raise SystemExit(f"{' '.join(argv)}: no swap recorded (exit {code}): "
+                                 f"{err[-2000:]}")
             time.sleep(0.02)
         time.sleep(SETTLE_S)
         # time.monotonic_ns is CLOCK_MONOTONIC, the shim's clock.
@@ -144,12 +160,7 @@ def run_one(argv, env, run_dir, seconds, log, context, by_thread=False):
         if proc.poll() is not None:
             raise SystemExit(f"{argv[0]} ended during its run (exit {proc.returncode})")
     finally:
-        proc.terminate()
-        try:
-            proc.wait(5)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            proc.wait()
+        end(proc)
     stamps = [t for t in swaps(log) if t0 <= t <= t1]
     intervals = [(b - a) / 1e6 for a, b in zip(stamps, stamps[1:])]
     wall = (t1 - t0) / 1e9

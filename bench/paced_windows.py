@@ -7,14 +7,15 @@ second, one after another, in alternating order, in one run. Writes its section 
 and its plot.
 
 Every Windows program's frames end in the host's glXSwapBuffers inside its wine process,
-which Wine's X11 driver finds with dlsym on the libGL it opened: the native build's dlsym
-variant of the swap shim, preloaded into Wine, times them as it times the Linux programs. CPU
+which Wine's X11 driver finds with dlsym on the libGL it opened: the dlsym variant of the swap
+shim, built for the host beside the programs and preloaded into Wine, times them as it times
+the Linux programs. CPU
 time is the program's own wine process's, all threads; the prefix's wineserver and the X
 server are shown apart.
 
     bench/run-windows.sh        builds what this needs and runs it
-    bench/paced_windows.py --bench-dir build-bench-windows/bench \\
-        --shim build-bench/bench/libtolvar_swap_clock_dlsym.so --out docs
+    bench/paced_windows.py --bench-dir build-bench-windows/bench --out docs
+    bench/paced_windows.py --bench-dir ... --quick --out /tmp/x     one short pass (CI)
 """
 
 import argparse
@@ -98,8 +99,8 @@ def section_lines(results, rows, seconds, rounds, load, vers, plot):
         "Wine's wined3d turns into OpenGL, and OpenGL, chosen by `allegro5.cfg` beside the",
         "program; raylib 5.5 and SDL 2.32 cross-built from their sources, static. Every",
         "program's frames end in the host's `glXSwapBuffers` inside its wine process, which",
-        "Wine's X11 driver finds by `dlsym`: the native build's `dlsym` variant of",
-        "`bench/swap_clock.cpp`, preloaded into Wine, times them. CPU time is the program's own",
+        "Wine's X11 driver finds by `dlsym`: the `dlsym` variant of `bench/swap_clock.cpp`,",
+        "built for the host and preloaded into Wine, times them. CPU time is the program's own",
         "wine process's, all threads; the prefix's wineserver and the X server are shown apart.",
         "",
         "Differences from the Linux row: there is no SFML (Debian has no MinGW-w64 build of it and",
@@ -172,19 +173,21 @@ def main():
                                  formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--bench-dir", default=os.path.join(REPO, "build-bench-windows", "bench"),
                     help="the MinGW-w64 build's bench folder")
-    ap.add_argument("--shim", default=os.path.join(REPO, "build-bench", "bench",
-                                                   "libtolvar_swap_clock_dlsym.so"),
-                    help="the native build's dlsym variant of the swap shim")
+    ap.add_argument("--shim", help="the swap shim's dlsym variant, built for the host; "
+                    "default: the one beside the programs")
     ap.add_argument("--prefix", help="the Wine prefix (made when missing); default: "
                     "wineprefix beside the bench folder")
     ap.add_argument("--out", default=os.path.join(REPO, "docs"))
     ap.add_argument("--seconds", type=float, default=10.0)
     ap.add_argument("--rounds", type=int, default=2)
     ap.add_argument("--no-plot", action="store_true")
+    ap.add_argument("--quick", action="store_true", help="one short pass: proves it works")
     args = ap.parse_args()
+    if args.quick:
+        args.seconds, args.rounds, args.no_plot = 1.0, 1, True
 
     bench_dir = os.path.abspath(args.bench_dir)
-    shim = os.path.abspath(args.shim)
+    shim = os.path.abspath(args.shim or os.path.join(bench_dir, "libtolvar_swap_clock_dlsym.so"))
     prefix = os.path.abspath(args.prefix or os.path.join(os.path.dirname(bench_dir),
                                                          "wineprefix"))
     if not os.path.isfile(os.path.join(bench_dir, "tolvar_bench.exe")):
@@ -237,9 +240,11 @@ def main():
     print("\n".join(lines))
     os.makedirs(args.out, exist_ok=True)
     md = os.path.join(args.out, "bench.md")
-    if not os.path.exists(md):
-        raise SystemExit(f"no {md}: run bench/run.sh first, which writes the Linux sections")
-    run.write_section(md, SECTION, lines, after="paced")
+    if os.path.exists(md):
+        run.write_section(md, SECTION, lines, after="paced")
+    else:
+        with open(md, "w") as f:
+            f.write("\n".join(run.section(SECTION, lines)) + "\n")
     if not args.no_plot:
         paced.write_plot(os.path.join(args.out, PLOT), results,
                          title=f"Windows build under Wine, paced at {paced.RATE} frames a second, "
