@@ -116,7 +116,7 @@ def preload(program, bench_dir):
 
 
 def end(proc):
-    """Ends a program as a window manager would ask, and kills it if it does not go in 5 s."""
+    """Ends the program with SIGTERM, and kills it if it has not gone after 5 s."""
     if proc.poll() is None:
         proc.terminate()
         try:
