@@ -5,6 +5,7 @@ its CPU time, all threads, from /proc/<pid>/stat over the same window of time.
 """
 
 import os
+import re
 import subprocess
 import sys
 import time
@@ -22,13 +23,14 @@ SETTLE_S = 1.0
 CLK_TCK = os.sysconf("SC_CLK_TCK")
 
 
-def programs(bench_dir, repo):
-    """(name, argv) of every program built beside the benchmark, the shell first."""
+def programs(bench_dir, repo, suffix=""):
+    """(name, argv) of every program built beside the benchmark, the shell first; `suffix` ends
+    the executables' names (".exe" in the Windows build)."""
     w = shell_config.setting(repo, "Screen", "screenW")
     h = shell_config.setting(repo, "Screen", "screenH")
     font = shell_config.setting(repo, "Style", "mainFont")
     size = shell_config.setting(repo, "Style", "sizeFont")
-    found = [("shell", [os.path.join(bench_dir, "tolvar_bench"), "--run"])]
+    found = [("shell", [os.path.join(bench_dir, "tolvar_bench" + suffix), "--run"])]
     peers = [
         ("raylib SetTargetFPS", "tolvar_bench_raylib", [w, h, font, size, str(ZOOM), str(RATE)]),
         ("SFML setFramerateLimit", "tolvar_bench_sfml", [w, h, font, size, str(ZOOM), str(RATE)]),
@@ -36,7 +38,7 @@ def programs(bench_dir, repo):
          [w, h, font, size, "windowed", str(ZOOM), "paced", str(RATE)]),
     ]
     for name, exe, args in peers:
-        path = os.path.join(bench_dir, exe)
+        path = os.path.join(bench_dir, exe + suffix)
         if os.access(path, os.X_OK):
             found.append((name, [path, *args]))
     return found
@@ -50,6 +52,12 @@ def versions(bench_dir, x):
         if os.access(path, os.X_OK):
             res = subprocess.run([path, "--version"], capture_output=True, text=True, timeout=10)
             out += [ln.strip() for ln in res.stdout.splitlines() if ln.strip()]
+    return out + gl_driver(x)
+
+
+def gl_driver(x):
+    """The OpenGL driver's renderer and version, as glxinfo reports them on the X server."""
+    out = []
     try:
         info = x.run("glxinfo", "-B")
         for ln in info.splitlines():
@@ -66,6 +74,22 @@ def cpu_seconds(pid):
         fields = f.read().rsplit(")", 1)[1].split()
     # utime and stime are fields 14 and 15; the list starts at field 3.
     return (int(fields[11]) + int(fields[12])) / CLK_TCK
+
+
+def thread_seconds(pid):
+    """User and system time so far of each kind of thread of the process, by the thread's name
+    with any numbered suffix taken off (llvmpipe-0, llvmpipe-1: llvmpipe)."""
+    out = {}
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{tid}/comm") as f:
+                name = re.sub(r"-\d+$", "", f.read().strip())
+            with open(f"/proc/{pid}/task/{tid}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue  # ended meanwhile
+        out[name] = out.get(name, 0.0) + (int(fields[11]) + int(fields[12])) / CLK_TCK
+    return out
 
 
 def swaps(path):
@@ -91,41 +115,61 @@ def preload(program, bench_dir):
     return " ".join(first + [shim])
 
 
-def run_one(argv, x, run_dir, bench_dir, seconds, log):
-    """Intervals between swaps (ms) and CPU seconds per second over `seconds` of one program."""
-    if os.path.exists(log):
-        os.remove(log)
-    env = x.env(LD_PRELOAD=preload(argv[0], bench_dir), TOLVAR_SWAP_LOG=log)
-    proc = subprocess.Popen(argv, cwd=run_dir, env=env, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.PIPE)
-    try:
-        deadline = time.monotonic() + 20.0
-        while not swaps(log):
-            if proc.poll() is not None or time.monotonic() > deadline:
-                raise SystemExit(f"{argv[0]}: no swap recorded (exit {proc.poll()}): "
-                                 f"{proc.stderr.read().decode(errors='replace')[-2000:]}")
-            time.sleep(0.02)
-        time.sleep(SETTLE_S)
-        # time.monotonic_ns is CLOCK_MONOTONIC, the shim's clock.
-        t0, c0 = time.monotonic_ns(), cpu_seconds(proc.pid)
-        x0 = cpu_seconds(x.xorg.pid)
-        time.sleep(seconds)
-        t1, c1 = time.monotonic_ns(), cpu_seconds(proc.pid)
-        x1 = cpu_seconds(x.xorg.pid)
-        if proc.poll() is not None:
-            raise SystemExit(f"{argv[0]} ended during its run (exit {proc.returncode})")
-    finally:
+def end(proc):
+    """Ends the program with SIGTERM, and kills it if it has not gone after 5 s."""
+    if proc.poll() is None:
         proc.terminate()
         try:
             proc.wait(5)
         except subprocess.TimeoutExpired:
             proc.kill()
             proc.wait()
+
+
+def run_one(argv, env, run_dir, seconds, log, context, by_thread=False):
+    """Intervals between swaps (ms) and CPU seconds per second over `seconds` of one program,
+    started with `env` (which preloads the swap shim, logging to `log`); and under each key of
+    `context` ({key: pid}) the CPU seconds per second of that other process over the same time;
+    with `by_thread`, under "threads" the program's CPU seconds per second by kind of thread
+    (a thread that ended during the run takes its time out of its kind's figure)."""
+    if os.path.exists(log):
+        os.remove(log)
+    proc = subprocess.Popen(argv, cwd=run_dir, env=env, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.PIPE)
+    try:
+        deadline = time.monotonic() + 20.0
+        while not swaps(log):
+            if proc.poll() is not None or time.monotonic() > deadline:
+                code = proc.poll()
+                end(proc)
+                # What it wrote so far, without waiting for the pipe's end: a process it
+                # started may still hold it open.
+                os.set_blocking(proc.stderr.fileno(), False)
+                err = (proc.stderr.read() or b"").decode(errors="replace")
+                raise SystemExit(f"{' '.join(argv)}: no swap recorded (exit {code}): "
+                                 f"{err[-2000:]}")
+            time.sleep(0.02)
+        time.sleep(SETTLE_S)
+        # time.monotonic_ns is CLOCK_MONOTONIC, the shim's clock.
+        t0, c0 = time.monotonic_ns(), cpu_seconds(proc.pid)
+        others0 = {k: cpu_seconds(pid) for k, pid in context.items()}
+        threads0 = thread_seconds(proc.pid) if by_thread else {}
+        time.sleep(seconds)
+        t1, c1 = time.monotonic_ns(), cpu_seconds(proc.pid)
+        others1 = {k: cpu_seconds(pid) for k, pid in context.items()}
+        threads1 = thread_seconds(proc.pid) if by_thread else {}
+        if proc.poll() is not None:
+            raise SystemExit(f"{argv[0]} ended during its run (exit {proc.returncode})")
+    finally:
+        end(proc)
     stamps = [t for t in swaps(log) if t0 <= t <= t1]
     intervals = [(b - a) / 1e6 for a, b in zip(stamps, stamps[1:])]
     wall = (t1 - t0) / 1e9
-    return dict(intervals=intervals, cpu=(c1 - c0) / wall, xcpu=(x1 - x0) / wall,
-                fps=len(intervals) / wall)
+    res = dict(intervals=intervals, cpu=(c1 - c0) / wall, fps=len(intervals) / wall,
+               **{k: (others1[k] - others0[k]) / wall for k in context})
+    if by_thread:
+        res["threads"] = {k: (v - threads0.get(k, 0.0)) / wall for k, v in threads1.items()}
+    return res
 
 
 def quantile(v, q):
@@ -138,19 +182,29 @@ def quantile(v, q):
     return v[lo] + (v[hi] - v[lo]) * (at - lo)
 
 
-def compare(bench_dir, repo, x, tmp, seconds, rounds=1):
-    """Every built program, `rounds` times each, in turn (the order reversed every other
-    round); returns {name: [result per round]}."""
-    run_dir = shell_config.make_run_dir(repo, os.path.join(tmp, "paced"), shell_config.PACED)
-    progs = programs(bench_dir, repo)
+def alternate(progs, rounds, measure):
+    """measure(name, argv) of every (name, argv) in `progs`, `rounds` times each, in turn (the
+    order reversed every other round); returns {name: [result per round]}."""
     results = {name: [] for name, _ in progs}
     for r in range(rounds):
         for name, argv in (progs if r % 2 == 0 else progs[::-1]):
-            res = run_one(argv, x, run_dir, bench_dir, seconds, os.path.join(tmp, "swaps.log"))
+            res = measure(name, argv)
             if len(res["intervals"]) < 2:
-                raise SystemExit(f"{name}: fewer than 3 swaps in {seconds} s")
+                raise SystemExit(f"{name}: fewer than 3 swaps")
             results[name].append(res)
     return results
+
+
+def compare(bench_dir, repo, x, tmp, seconds, rounds=1):
+    """Every built program on the X server; returns {name: [result per round]}."""
+    run_dir = shell_config.make_run_dir(repo, os.path.join(tmp, "paced"), shell_config.PACED)
+    log = os.path.join(tmp, "swaps.log")
+
+    def measure(name, argv):
+        env = x.env(LD_PRELOAD=preload(argv[0], bench_dir), TOLVAR_SWAP_LOG=log)
+        return run_one(argv, env, run_dir, seconds, log, {"xcpu": x.xorg.pid})
+
+    return alternate(programs(bench_dir, repo), rounds, measure)
 
 
 def summary_rows(results):
@@ -165,7 +219,7 @@ def summary_rows(results):
     return rows
 
 
-def write_plot(path, results):
+def write_plot(path, results, title=None):
     try:
         import matplotlib
     except ImportError:
@@ -184,7 +238,7 @@ def write_plot(path, results):
     ax.set_xscale("log")
     ax.set_xlabel("interval between buffer swaps (ms, log scale); dotted: 16.667 ms")
     ax.set_ylabel("share of intervals at or below")
-    ax.set_title(f"Paced at {RATE} frames a second, zoom {ZOOM}: intervals between swaps")
+    ax.set_title(title or f"Paced at {RATE} frames a second, zoom {ZOOM}: intervals between swaps")
     ax.grid(True, which="both", alpha=0.3)
     ax.legend(loc="upper left")
     fig.tight_layout()

@@ -225,6 +225,25 @@ def paced_lines(results, seconds, load, plot):
     return section("paced", lines)
 
 
+def write_section(path, name, lines, after):
+    """Puts `lines` into bench.md as section `name`, in place of its earlier figures or else
+    after section `after`; the rest of the file stays as it is."""
+    with open(path) as f:
+        old = f.read()
+    new = "\n".join(section(name, lines))
+    start, end = old.find(f"<!-- {name} -->"), old.find(f"<!-- /{name} -->")
+    if start >= 0 and end >= 0:
+        text = old[:start] + new + old[end + len(f"<!-- /{name} -->"):]
+    else:
+        at = old.find(f"<!-- /{after} -->")
+        if at < 0:
+            raise SystemExit(f"{path} has no section {after!r} to put {name!r} after")
+        at += len(f"<!-- /{after} -->")
+        text = old[:at] + "\n\n" + new + old[at:]
+    with open(path, "w") as f:
+        f.write(text)
+
+
 def write_markdown(path, versions, unpaced, paced_part):
     old = ""
     if os.path.exists(path):
@@ -244,6 +263,9 @@ def write_markdown(path, versions, unpaced, paced_part):
         *(unpaced if unpaced is not None else kept_section(old, "unpaced")),
         "",
         *(paced_part if paced_part is not None else kept_section(old, "paced")),
+        "",
+        # The Windows build's figures, bench/paced_windows.py's.
+        *kept_section(old, "paced-windows"),
         "",
     ]
     # Earlier figures kept by hand below a "## Before" heading stay when the file is rewritten.

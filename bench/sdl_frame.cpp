@@ -1,4 +1,5 @@
-// The test scene's frame drawn by SDL2 and SDL2_ttf as a careful SDL2 programmer would draw it:
+// The test scene's frame drawn by SDL2 and SDL2_ttf as a careful SDL2 programmer would draw it
+// (in the Windows build, with FreeType in place of SDL2_ttf: sdl_text_freetype.h):
 // the logical-size target cleared, its outline, the five overlay lines each kept in a texture
 // rendered again only when its text changes, the target scaled to the window by a whole number,
 // presented with no vsync asked for. The frame-loop benchmark drives it through standard input
@@ -14,7 +15,11 @@
 //   tolvar_bench_sdl --version
 
 #include <SDL.h>
+#ifdef TOLVAR_BENCH_FREETYPE
+#include "sdl_text_freetype.h"
+#else
 #include <SDL_ttf.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -26,6 +31,31 @@
 #include "warm_up.h"
 
 namespace {
+
+#ifdef TOLVAR_BENCH_FREETYPE
+using Font = tolvar::bench::FtFont;
+bool textInit() { return tolvar::bench::ftInit(); }
+Font* openFont(const char* path, int size) { return tolvar::bench::ftOpenFont(path, size); }
+SDL_Surface* renderLine(Font* f, const char* text, SDL_Color c) {
+    return tolvar::bench::ftRenderUtf8Blended(f, text, c);
+}
+void closeFont(Font* f) { tolvar::bench::ftCloseFont(f); }
+void textQuit() { tolvar::bench::ftQuit(); }
+void printTextVersion() { tolvar::bench::ftPrintVersion(); }
+#else
+using Font = TTF_Font;
+bool textInit() { return TTF_Init() == 0; }
+Font* openFont(const char* path, int size) { return TTF_OpenFont(path, size); }
+SDL_Surface* renderLine(Font* f, const char* text, SDL_Color c) {
+    return TTF_RenderUTF8_Blended(f, text, c);
+}
+void closeFont(Font* f) { TTF_CloseFont(f); }
+void textQuit() { TTF_Quit(); }
+void printTextVersion() {
+    const SDL_version* t = TTF_Linked_Version();
+    std::printf("SDL2_ttf %d.%d.%d\n", t->major, t->minor, t->patch);
+}
+#endif
 
 long long clockNs(clockid_t id) {
     timespec ts{};
@@ -44,7 +74,7 @@ struct Scene {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* target = nullptr;
-    TTF_Font* font = nullptr;
+    Font* font = nullptr;
     int w = 0;
     int h = 0;
     SDL_Rect dest{};
@@ -56,7 +86,7 @@ void drawText(Scene& s, Line& line, const char* text, int x, int y, SDL_Color c)
         SDL_DestroyTexture(line.texture);
         line.texture = nullptr;
         line.text = text;
-        SDL_Surface* surface = TTF_RenderUTF8_Blended(s.font, text, c);
+        SDL_Surface* surface = renderLine(s.font, text, c);
         if (!surface) {
             return;
         }
@@ -183,9 +213,8 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         SDL_version v{};
         SDL_GetVersion(&v);
-        const SDL_version* t = TTF_Linked_Version();
-        std::printf("SDL2 %d.%d.%d\nSDL2_ttf %d.%d.%d\n", v.major, v.minor, v.patch, t->major,
-                    t->minor, t->patch);
+        std::printf("SDL2 %d.%d.%d\n", v.major, v.minor, v.patch);
+        printTextVersion();
         return 0;
     }
     const bool paced = argc == 9 && std::strcmp(argv[7], "paced") == 0;
@@ -203,7 +232,9 @@ int main(int argc, char** argv) {
     // Nearest-neighbour scaling and the OpenGL renderer, as the game presents; no vsync.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0 || TTF_Init() != 0) {
+    // main is this program's own, not SDL's (SDL_MAIN_HANDLED in the Windows build).
+    SDL_SetMainReady();
+    if (SDL_Init(SDL_INIT_VIDEO) != 0 || !textInit()) {
         std::fprintf(stderr, "SDL: %s\n", SDL_GetError());
         return 1;
     }
@@ -229,7 +260,7 @@ int main(int argc, char** argv) {
     s.target = s.renderer ? SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_ARGB8888,
                                               SDL_TEXTUREACCESS_TARGET, s.w, s.h)
                           : nullptr;
-    s.font = TTF_OpenFont(argv[3], std::atoi(argv[4]));
+    s.font = openFont(argv[3], std::atoi(argv[4]));
     if (!s.target || !s.font) {
         std::fprintf(stderr, "SDL: %s\n", SDL_GetError());
         return 1;
@@ -254,11 +285,11 @@ int main(int argc, char** argv) {
     for (Line& l : s.lines) {
         SDL_DestroyTexture(l.texture);
     }
-    TTF_CloseFont(s.font);
+    closeFont(s.font);
     SDL_DestroyTexture(s.target);
     SDL_DestroyRenderer(s.renderer);
     SDL_DestroyWindow(s.window);
-    TTF_Quit();
+    textQuit();
     SDL_Quit();
     return status;
 }
