@@ -58,6 +58,23 @@ def select(groups, pattern, listing=False, skip=()):
     return chosen
 
 
+def _crash_summary(report):
+    """What Wine's debugger said of a crash: the exception, the backtrace and the process."""
+    keep = []
+    section = None
+    for line in report.splitlines():
+        if line.startswith(("Unhandled exception", "wine: Unhandled")):
+            keep.append(line)
+        elif line.startswith(("Backtrace:", "Threads:", "Register dump:", "Stack dump:",
+                              "Modules:", "System information:")):
+            section = line
+            if section in ("Backtrace:", "Threads:"):
+                keep.append(line)
+        elif section == "Backtrace:" or (section == "Threads:" and "(D)" in line):
+            keep.append(line)
+    return "a Windows process crashed (Wine's debugger):\n" + "\n".join(keep[:40])
+
+
 def attempt(x, exe, group, name, fn, dest, scratch, allegro, wine, run):
     """Runs one case once: (error or None, evidence saved, skipped rows, whether the case ran
     nothing, seconds)."""
@@ -71,6 +88,7 @@ def attempt(x, exe, group, name, fn, dest, scratch, allegro, wine, run):
     start = time.monotonic()
     error = None
     saved = []
+    crashes = len(wine.crash_reports()) if wine else 0
     try:
         try:
             if x.xorg.poll() is not None or x.wm.poll() is not None:
@@ -82,6 +100,11 @@ def attempt(x, exe, group, name, fn, dest, scratch, allegro, wine, run):
             error = traceback.format_exc()
         if t.row_failures:
             error = "\n".join(t.row_failures + ([error] if error else []))
+        # A crash fails the case whatever the program's exit status said.
+        crashed = wine.crash_reports()[crashes:] if wine else ""
+        if crashed:
+            error = "\n".join(([error] if error else []) +
+                              [_crash_summary(crashed)])
         if error:
             saved = t.save_artifacts(dest)
     finally:

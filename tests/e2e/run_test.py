@@ -36,9 +36,13 @@ class FakeX:
 class FakeWine:
     def __init__(self):
         self.restarts = 0
+        self.reports = ""
 
     def restart(self):
         self.restarts += 1
+
+    def crash_reports(self):
+        return self.reports
 
     @staticmethod
     def cannot_show(case, label=None):
@@ -55,6 +59,40 @@ def flaky(fails):
         runs.append(1)
         if len(runs) <= fails:
             raise Failure(f"run {len(runs)} failed")
+    fn.runs = runs
+    return fn
+
+
+# As Wine 8's debugger reports a crash (shortened: the registers, stack and modules left out).
+WINEDBG_REPORT = """Unhandled exception: page fault on read access to 0x00000010 in 64-bit code (0x0000014000abcd).
+Register dump:
+ rip:000000014000abcd rsp:000000000021fd20
+Stack dump:
+0x0000000021fd20:  000000007b60fcfc 0000000000000000
+Backtrace:
+=>0 0x0000014000abcd in tolvar (+0xabcd) (0x0000000021fd40)
+  1 0x000001400013ae in tolvar (+0x13ae) (0x00000000c812e0)
+Modules:
+PE	000000007b000000-000000007b5e5000	Deferred        kernelbase
+Threads:
+process  tid      prio    name (all IDs are in hex)
+00000038 services.exe
+	0000003c    0
+00000104 (D) Z:\\tmp\\tolvar.exe
+	00000108    0
+System information:
+    Wine build: wine-8.0
+"""
+
+
+def crashing(wine, after_fails=0):
+    """A case that passes, while a process of the prefix crashes during its first runs."""
+    runs = []
+
+    def fn(_t):
+        runs.append(1)
+        if len(runs) <= after_fails:
+            wine.reports += WINEDBG_REPORT
     fn.runs = runs
     return fn
 
@@ -105,6 +143,23 @@ class RunCases(unittest.TestCase):
                 wine = FakeWine()
                 self.run_cases([("g", "c", flaky(fails))], wine)
                 self.assertEqual(wine.restarts, restarts)
+
+    def test_a_crash_under_wine_fails_the_case_whatever_it_checked(self):
+        # crashes during the first runs, failed, passed on the second run
+        for crashes, failed, retried in ((0, [], 0), (1, [], 1), (2, ["g/c"], 0)):
+            with self.subTest(crashes=crashes):
+                wine = FakeWine()
+                (got_failed, got_retried, _, _), out = self.run_cases(
+                    [("g", "c", crashing(wine, crashes))], wine)
+                self.assertEqual(got_failed, failed, out)
+                self.assertEqual(len(got_retried), retried, out)
+                if crashes:
+                    # The report names the exception, the backtrace and the process.
+                    self.assertIn("a Windows process crashed", out)
+                    self.assertIn("page fault on read access", out)
+                    self.assertIn("=>0 0x0000014000abcd in tolvar", out)
+                    self.assertIn("(D) Z:", out)
+                    self.assertNotIn("Register dump", out)
 
     def test_a_failed_case_leaves_no_other_case_unrun(self):
         later = flaky(0)

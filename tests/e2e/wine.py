@@ -104,6 +104,7 @@ class Wine:
             print(f"e2e: made the Wine prefix {self.prefix} in {time.monotonic() - start:.1f} s",
                   flush=True)
         self._start_session()
+        self._report_crashes()
         cfg = os.path.join(os.path.dirname(exe), "allegro5.cfg")
         if self.driver == "opengl":
             with open(cfg, "w", newline="\r\n") as f:
@@ -118,6 +119,28 @@ class Wine:
         subprocess.run([WINESERVER, "-p"], env=env, timeout=30, check=True)
         subprocess.run([WINE64, "cmd", "/c", "exit"], env=env, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, timeout=120, check=False)
+
+    def _report_crashes(self):
+        """Wine's debugger writes its report of any process of the prefix that crashes into
+        one file, instead of a console window of its own (which a case sees only as a window
+        created where none may be, and no report of)."""
+        self.crash_file = os.path.join(self.prefix, "crash-reports.txt")
+        # winedbg's output goes through cmd: the debugger is started with a command line.
+        target = "Z:" + self.crash_file.replace("/", "\\")
+        debugger = f"cmd /c C:\\windows\\system32\\winedbg.exe --auto %ld %ld >> {target} 2>&1"
+        subprocess.run([WINE64, "reg", "add",
+                        r"HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug", "/v",
+                        "Debugger", "/t", "REG_SZ", "/d", debugger, "/f"],
+                       env=self.env(self.xserver.env()), stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=60, check=True)
+
+    def crash_reports(self):
+        """Everything Wine's debugger has reported so far in this prefix."""
+        try:
+            with open(self.crash_file, encoding="utf-8", errors="replace") as f:
+                return f.read()
+        except (AttributeError, FileNotFoundError):
+            return ""
 
     def restart(self):
         """Ends the prefix's server and desktop and starts them again."""
