@@ -140,6 +140,19 @@ void WindowsDesktop::putBack(unsigned long long now) {
     readWindowPlace(now);
 }
 
+void WindowsDesktop::inputInstalled() {
+    // Allegro 5.2.11's joystick driver loads XInput (xinput1_4.dll, else xinput1_3.dll) and
+    // frees it when it is uninstalled, at exit (src/win/wjoyxi.c). Wine 8's XInput, freed so,
+    // stops its update thread and waits until the thread says it is done; the thread then
+    // returns through the library, unmapped by then: on a busy machine the process crashed
+    // at exit, after its last log line ("page fault on execute access" inside xinput1_4.dll).
+    // Pinned, the library stays until the process ends, which stops the thread itself.
+    for (const wchar_t* name : {L"xinput1_4.dll", L"xinput1_3.dll"}) {
+        HMODULE module = nullptr;
+        GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN, name, &module);
+    }
+}
+
 void WindowsDesktop::retakeState() {
     // Wine 8 tells the X window manager that a window is full-screen (_NET_WM_STATE) from its
     // own list of monitors when the program places the window, not when a move it did not ask

@@ -32,6 +32,7 @@ class WindowsDesktop final : public Desktop {
     bool keepsGrownWindowsOnMonitor() const override { return false; }
     // Allegro sizes a full-screen window from EnumDisplaySettings, which keeps a monitor's
     // old size after it is switched off and on again (5.2.11 under Wine 8).
+    void inputInstalled() override;
     void coverMonitor(ALLEGRO_DISPLAY* display, const MonitorRect& monitor) override;
     void stopCovering() override { covering.reset(); }
 
