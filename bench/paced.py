@@ -219,6 +219,21 @@ def summary_rows(results):
     return rows
 
 
+def against_peers(shell, peers, period):
+    """The shell's row against the peers' in the goals' terms, as one sentence's end."""
+    best_p99 = min(r["p99"] for r in peers)
+    least_cpu = min(r["cpu"] for r in peers)
+    return (f"median {shell['median'] - period:+.3f} ms from the target, 99th percentile "
+            f"{shell['p99'] - period:+.3f} ms from it and {shell['p99'] / best_p99:.3f} of the "
+            f"best peer's, CPU time {shell['cpu'] / least_cpu:.3f} of the least peer's.")
+
+
+def target_lines(period, load):
+    """The target and the machine's load around a comparison."""
+    return ["", f"Target: {period:.3f} ms. Load average over one minute {load[0]:.1f} at its "
+            f"start and {load[1]:.1f} at its end.", ""]
+
+
 def write_plot(path, results, title=None):
     try:
         import matplotlib

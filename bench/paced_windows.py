@@ -137,19 +137,9 @@ def section_lines(results, rows, seconds, rounds, load, vers, plot):
     for shell in (r for r in rows if r["name"].startswith("shell")):
         if not peers:
             break
-        best_p99 = min(r["p99"] for r in peers)
-        least_cpu = min(r["cpu"] for r in peers)
-        lines.append(
-            f"- {shell['name']} against the peers in this run: median "
-            f"{shell['median'] - period:+.3f} ms from the target, 99th percentile "
-            f"{shell['p99'] - period:+.3f} ms from it and {shell['p99'] / best_p99:.3f} of the "
-            f"best peer's, CPU time {shell['cpu'] / least_cpu:.3f} of the least peer's.")
-    lines += [
-        "",
-        f"Target: {period:.3f} ms. Load average over one minute {load[0]:.1f} at its start and "
-        f"{load[1]:.1f} at its end.",
-        "",
-    ]
+        lines.append(f"- {shell['name']} against the peers in this run: "
+                     + paced.against_peers(shell, peers, period))
+    lines += paced.target_lines(period, load)
     if plot:
         lines += [f"![Intervals between swaps, paced, under Wine]({plot})", ""]
     lines += [

@@ -194,21 +194,9 @@ def paced_lines(results, seconds, load, plot):
             "figures are pending.",
         ]
     elif shell and peers:
-        best_p99 = min(r["p99"] for r in peers)
-        least_cpu = min(r["cpu"] for r in peers)
-        lines += [
-            "",
-            f"Shell against the peers in this run: median {shell['median'] - period:+.3f} ms from "
-            f"the target, 99th percentile {shell['p99'] - period:+.3f} ms from it and "
-            f"{shell['p99'] / best_p99:.3f} of the best peer's, CPU time "
-            f"{shell['cpu'] / least_cpu:.3f} of the least peer's.",
-        ]
-    lines += [
-        "",
-        f"Target: {period:.3f} ms. Load average over one minute {load[0]:.1f} at its start and "
-        f"{load[1]:.1f} at its end.",
-        "",
-    ]
+        lines += ["", "Shell against the peers in this run: "
+                  + paced.against_peers(shell, peers, period)]
+    lines += paced.target_lines(period, load)
     if plot:
         lines += [f"![Intervals between swaps, paced]({plot})", ""]
     lines += [
