@@ -57,8 +57,9 @@ class Desktop {
     // X11 window manager); false where it stays as placed, part of it off the desktop (Windows).
     virtual bool keepsGrownWindowsOnMonitor() const = 0;
 
-    // Called once the library's input drivers are installed, before any display exists.
-    virtual void inputInstalled() {}
+    // Called once the library and its input drivers are installed, before any display exists:
+    // what the platform's drivers must be told before they start.
+    virtual void beforeDisplays() {}
 
     // Called once the game listens to the display's events: a size the window system gave the
     // window before that came with no event, so the library is told the size it really has.

@@ -51,6 +51,17 @@ double nextWakeMargin(double margin, double lateness) {
     return std::clamp(next, kMinWakeMargin, kMaxWakeMargin);
 }
 
+bool secondWakesCloser(const std::vector<double>& first, const std::vector<double>& second) {
+    if (second.empty()) {
+        return false;
+    }
+    if (first.empty()) {
+        return true;
+    }
+    return *std::max_element(second.begin(), second.end()) <
+           *std::max_element(first.begin(), first.end());
+}
+
 std::string describePacing(PaceMode mode, double rate) {
     if (mode == PaceMode::Unpaced) {
         return "frames unpaced";

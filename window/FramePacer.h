@@ -41,6 +41,12 @@ constexpr double kMaxWakeMargin = 2.5e-3;
 // Where a wait starts before it has seen a wake-up.
 constexpr double kFirstWakeMargin = 0.5e-3;
 
+// Which of two ways of sleeping a wait is to use, from how late each woke in trial sleeps of
+// one length (seconds past the moment asked for): true when the latest of the second's came
+// sooner than the latest of the first's, since the wake margin must cover the latest. A tie,
+// or a second never tried, keeps the first.
+bool secondWakesCloser(const std::vector<double>& first, const std::vector<double>& second);
+
 // The log line for a pacing: "frames paced by vsync at 60 a second", "frames paced by the loop's
 // wait at 59.79 a second", "frames unpaced".
 std::string describePacing(PaceMode mode, double rate);

@@ -111,7 +111,7 @@ int Window::init() {
     al_install_keyboard();
     al_install_mouse();
     al_install_joystick();
-    desktop->inputInstalled();
+    desktop->beforeDisplays();
 
     // With XRandR the library asserts (and aborts) when asked for an adapter that does not exist.
     const int adapters = al_get_num_video_adapters();

@@ -225,3 +225,62 @@ def _with_font(t, app, path):
     with open(cfg, "w", encoding="utf-8") as f:
         f.write(text)
     return app
+
+
+def _thread_names(pid):
+    names = []
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{tid}/comm") as f:
+                names.append(f.read().strip())
+        except OSError:
+            continue  # a thread that ended meanwhile
+    return names
+
+
+def _loaded(pid, module):
+    with open(f"/proc/{pid}/maps") as f:
+        return any(line.rstrip().lower().endswith("/" + module) for line in f)
+
+
+@case("pacing")
+def direct3d_on_the_game_thread(t):
+    """Under Wine's Direct3D the device's commands run on the game's own thread: Wine 8's
+    command-stream thread (wined3d_cs) holds a core between frames. A player who sets Wine's
+    "csmt" in the environment or the registry keeps the thread."""
+    if t.wine.driver != "d3d":
+        t.skipped.append("[every row] left out: the OpenGL driver does not go through Wine's "
+                         "Direct3D")
+        return
+    direct3d = r"HKCU\Software\Wine\Direct3D"
+    per_program = rf"HKCU\Software\Wine\AppDefaults\{os.path.basename(t.exe)}\Direct3D"
+    rows = [
+        # label, environment added, registry key given csmt = 1, thread wanted
+        ("nothing set", {}, None, False),
+        ("csmt in the environment", {"WINE_D3D_CONFIG": "csmt=0x1"}, None, True),
+        ("csmt in Wine's registry", {}, direct3d, True),
+        ("csmt in the program's own registry key", {}, per_program, True),
+    ]
+    env = t.wine.env(t.x.env())
+    for label, extra, key, wanted in rows:
+        with t.row(label):
+            if key:
+                subprocess.run([WINE64, "reg", "add", key, "/v", "csmt", "/t", "REG_DWORD", "/d",
+                                "1", "/f"], env=env, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL, timeout=60, check=True)
+            try:
+                app = t.run(env=dict(t.x.env(), **extra))
+                app.window()
+                # The window is up: Direct3D and its threads are started by then.
+                pid = app.proc.pid
+                check(_loaded(pid, "wined3d.dll"), "wined3d.dll is not loaded: not Direct3D")
+                names = _thread_names(pid)
+                check(("wined3d_cs" in names) == wanted,
+                      f"threads {sorted(set(names))}; want wined3d_cs "
+                      f"{'among them' if wanted else 'absent'}")
+                check(app.end_with("Escape") == 0, "exit status not 0")
+            finally:
+                if key:
+                    subprocess.run([WINE64, "reg", "delete", key, "/v", "csmt", "/f"], env=env,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                   timeout=60, check=True)

@@ -140,7 +140,7 @@ void WindowsDesktop::putBack(unsigned long long now) {
     readWindowPlace(now);
 }
 
-void WindowsDesktop::inputInstalled() {
+void WindowsDesktop::beforeDisplays() {
     // Allegro 5.2.11's joystick driver loads XInput (xinput1_4.dll, else xinput1_3.dll) and
     // frees it when it is uninstalled, at exit (src/win/wjoyxi.c). Wine 8's XInput, freed so,
     // stops its update thread and waits until the thread says it is done; the thread then
@@ -150,6 +150,44 @@ void WindowsDesktop::inputInstalled() {
     for (const wchar_t* name : {L"xinput1_4.dll", L"xinput1_3.dll"}) {
         HMODULE module = nullptr;
         GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN, name, &module);
+    }
+    drawOnGameThreadUnderWine();
+}
+
+void WindowsDesktop::drawOnGameThreadUnderWine() {
+    // Wine 8.0's Direct3D (wined3d) runs the device's commands on a thread of its own, which
+    // between commands checks for new ones ten million times before it sleeps: paced at 60
+    // frames a second it never sleeps and holds a whole core (0.8 CPU seconds a second here,
+    // four times what the game's own thread takes). The shell's frames are a few quads, so
+    // wined3d runs them on the calling thread instead ("csmt" off), as its configuration
+    // allows; a player's own setting of it, in the environment or the registry, is left as it
+    // is. Windows reads none of this. Allegro loads Direct3D (d3d9.dll, which loads wined3d)
+    // when the first display is made, so this comes before.
+    constexpr const char* kVariable = "WINE_D3D_CONFIG";
+    constexpr const char* kValue = "csmt=0x0";
+    if (GetEnvironmentVariableA(kVariable, nullptr, 0) != 0) {
+        return;
+    }
+    std::wstring exe(MAX_PATH, L'\0');
+    const DWORD length = GetModuleFileNameW(nullptr, exe.data(), static_cast<DWORD>(exe.size()));
+    exe.resize(length);
+    const std::wstring exeName = exe.substr(exe.find_last_of(L"\\/") + 1);
+    for (const std::wstring& key : {std::wstring(L"Software\\Wine\\Direct3D"),
+                                    L"Software\\Wine\\AppDefaults\\" + exeName + L"\\Direct3D"}) {
+        if (RegGetValueW(HKEY_CURRENT_USER, key.c_str(), L"csmt", RRF_RT_ANY, nullptr, nullptr,
+                         nullptr) == ERROR_SUCCESS) {
+            return;
+        }
+    }
+    SetEnvironmentVariableA(kVariable, kValue);
+    // wined3d reads it with the C runtime's getenv (ucrtbase.dll), whose copy of the
+    // environment was taken when that runtime was loaded; this program's runtime is another.
+    if (HMODULE crt = GetModuleHandleW(L"ucrtbase.dll")) {
+        using PutEnv = int(__cdecl*)(const char*, const char*);
+        if (auto put = reinterpret_cast<PutEnv>(
+                reinterpret_cast<void*>(GetProcAddress(crt, "_putenv_s")))) {
+            put(kVariable, kValue);
+        }
     }
 }
 

@@ -30,9 +30,8 @@ class WindowsDesktop final : public Desktop {
     bool placesFromAdapterCorner() const override { return false; }
     // SetWindowPos keeps the corner where it was, whatever the new size.
     bool keepsGrownWindowsOnMonitor() const override { return false; }
-    // Allegro sizes a full-screen window from EnumDisplaySettings, which keeps a monitor's
-    // old size after it is switched off and on again (5.2.11 under Wine 8).
-    void inputInstalled() override;
+    // Pins XInput and has Wine's Direct3D draw on the game's thread (both for Wine 8).
+    void beforeDisplays() override;
     void coverMonitor(ALLEGRO_DISPLAY* display, const MonitorRect& monitor) override;
     void stopCovering() override { covering.reset(); }
 
@@ -46,6 +45,8 @@ class WindowsDesktop final : public Desktop {
     void putBack(unsigned long long now);
     // Has the window system take the full-screen window's state again where it stands.
     void retakeState();
+    // Before Direct3D loads: Wine's runs on the game's thread unless the player chose.
+    static void drawOnGameThreadUnderWine();
     unsigned long idOf(const std::wstring& deviceName);
 
     void* window = nullptr;  // HWND; windows.h stays out of this header

@@ -2,6 +2,9 @@
 // windows.h first: timeapi.h needs its types.
 #include <timeapi.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "window/FramePacer.h"
 #include "window/FrameWait.h"
 
@@ -14,6 +17,9 @@ namespace tolvar {
 
 namespace {
 
+// ntdll's sleep in 100-nanosecond units, which Sleep calls with whole milliseconds.
+using DelayExecution = LONG(NTAPI*)(BOOLEAN alertable, PLARGE_INTEGER interval);
+
 // The timer and, where it falls back, the raised system tick: both held here alone, from
 // construction to destruction.
 class WindowsFrameWait final : public FrameWait {
@@ -22,15 +28,19 @@ class WindowsFrameWait final : public FrameWait {
         LARGE_INTEGER frequency{};
         QueryPerformanceFrequency(&frequency);
         secondsPerCount = 1.0 / static_cast<double>(frequency.QuadPart);
+        if (HMODULE ntdll = GetModuleHandleW(L"ntdll.dll")) {
+            delayExecution = reinterpret_cast<DelayExecution>(
+                reinterpret_cast<void*>(GetProcAddress(ntdll, "NtDelayExecution")));
+        }
         timer = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
                                        TIMER_ALL_ACCESS);
-        if (timer) {
-            return;
+        if (!timer) {
+            // Without it a wait ends on the system's tick: 15.6 ms unless the tick is raised
+            // to 1 ms, and even then up to a tick late, which the wake margin learns.
+            tickRaised = timeBeginPeriod(1) == TIMERR_NOERROR;
+            timer = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
         }
-        // Without it a wait ends on the system's tick: 15.6 ms unless the tick is raised to
-        // 1 ms, and even then up to a tick late, which the wake margin learns.
-        tickRaised = timeBeginPeriod(1) == TIMERR_NOERROR;
-        timer = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
+        chooseSleep();
     }
 
     ~WindowsFrameWait() override {
@@ -67,11 +77,50 @@ class WindowsFrameWait final : public FrameWait {
     }
 
   private:
+    // How closely a sleep ends is the system's, not the API's: Windows ends a waitable timer's
+    // wait close to its moment and NtDelayExecution on the system's tick, while Wine 8 ends the
+    // timer's on its server's millisecond tick (0.4 ms late on average, 0.8 ms at worst here)
+    // and NtDelayExecution within 0.1-0.2 ms, in the process. The one the wake margin must
+    // cover least, and so holds the core least, is found by trying both before the first
+    // frame: a few milliseconds, or one tick where NtDelayExecution is coarse.
+    void chooseSleep() {
+        if (!timer || !delayExecution) {
+            return;
+        }
+        constexpr double kTrial = 0.5e-3;
+        constexpr int kTrials = 3;
+        std::vector<double> timerLate;
+        std::vector<double> delayLate;
+        for (int i = 0; i < kTrials; ++i) {
+            timerLate.push_back(timedSleep(kTrial, false));
+        }
+        const double timerWorst = *std::max_element(timerLate.begin(), timerLate.end());
+        for (int i = 0; i < kTrials; ++i) {
+            delayLate.push_back(timedSleep(kTrial, true));
+            if (delayLate.back() > timerWorst) {
+                break;  // one later wake-up decides: no second tick's wait
+            }
+        }
+        byDelay = secondWakesCloser(timerLate, delayLate);
+    }
+
+    // How late a sleep of `seconds` by the timer or by NtDelayExecution woke.
+    double timedSleep(double seconds, bool delay) {
+        const bool kept = byDelay;
+        byDelay = delay;
+        const double start = now();
+        sleepFor(seconds);
+        byDelay = kept;
+        return now() - start - seconds;
+    }
+
     void sleepFor(double seconds) {
         // Relative due times are negative, in 100-nanosecond units.
         LARGE_INTEGER due{};
         due.QuadPart = -static_cast<LONGLONG>(seconds * 1e7);
-        if (timer && SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE)) {
+        if (byDelay) {
+            delayExecution(FALSE, &due);
+        } else if (timer && SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE)) {
             WaitForSingleObject(timer, INFINITE);
         } else {
             Sleep(static_cast<DWORD>(seconds * 1000.0));
@@ -79,6 +128,8 @@ class WindowsFrameWait final : public FrameWait {
     }
 
     HANDLE timer = nullptr;
+    DelayExecution delayExecution = nullptr;
+    bool byDelay = false;  // sleeps by NtDelayExecution, else by the timer
     bool tickRaised = false;
     double margin = kFirstWakeMargin;
     double secondsPerCount = 0.0;

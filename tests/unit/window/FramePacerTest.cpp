@@ -127,6 +127,32 @@ TEST(NextWakeMargin, SettlesAboveSteadyLatenessAndForgetsASpike) {
     EXPECT_LT(margin, 0.3e-3);
 }
 
+TEST(SecondWakesCloser, TheLatestWakeUpDecides) {
+    struct Case {
+        const char* what;
+        std::vector<double> first;
+        std::vector<double> second;
+        bool secondWins;
+    };
+    // Wine 8's figures: its waitable timer ends on the server's millisecond tick, its
+    // NtDelayExecution in the process; Windows' NtDelayExecution on the system's tick.
+    const Case cases[] = {
+        {"closer every time", {0.41e-3, 0.46e-3, 0.8e-3}, {0.1e-3, 0.16e-3, 0.2e-3}, true},
+        {"a coarse second, stopped after its first try", {0.1e-3, 0.2e-3, 0.3e-3}, {15e-3}, false},
+        {"closer on average but one later wake-up",
+         {0.4e-3, 0.4e-3, 0.4e-3},
+         {0.1e-3, 0.1e-3, 0.5e-3},
+         false},
+        {"a tie keeps the first", {0.2e-3, 0.3e-3}, {0.3e-3, 0.1e-3}, false},
+        {"early wake-ups count by their value", {-0.1e-3, 0.0}, {-0.2e-3, -0.05e-3}, true},
+        {"a second never tried", {0.4e-3}, {}, false},
+        {"a first never tried", {}, {0.4e-3}, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(secondWakesCloser(c.first, c.second), c.secondWins) << c.what;
+    }
+}
+
 TEST(DescribePacing, NamesTheMeansAndTheRate) {
     EXPECT_EQ(describePacing(PaceMode::Vsync, 60.0), "frames paced by vsync at 60 a second");
     EXPECT_EQ(describePacing(PaceMode::Wait, 59.79),
