@@ -91,6 +91,8 @@ class WindowsFrameWait final : public FrameWait {
         constexpr int kTrials = 3;
         std::vector<double> timerLate;
         std::vector<double> delayLate;
+        timerLate.reserve(kTrials);
+        delayLate.reserve(kTrials);
         for (int i = 0; i < kTrials; ++i) {
             timerLate.push_back(timedSleep(kTrial, false));
         }
