@@ -104,12 +104,15 @@ def describe_machine():
 
 
 def git_commit():
-    """The commit the benchmark was built from, and whether the tree differed from it."""
+    """The commit the benchmark was built from, and whether the tree differed from it. The
+    reports themselves (docs/) are left out: one run of the benchmark rewrites them before the
+    next (the Linux and the Windows build's) reads the tree."""
     try:
         head = subprocess.run(["git", "rev-parse", "HEAD"], cwd=REPO, capture_output=True,
                               text=True, check=True).stdout.strip()
-        dirty = subprocess.run(["git", "status", "--porcelain", "--untracked-files=no"], cwd=REPO,
-                               capture_output=True, text=True, check=True).stdout.strip()
+        dirty = subprocess.run(["git", "status", "--porcelain", "--untracked-files=no", "--",
+                                ".", ":(exclude)docs"], cwd=REPO, capture_output=True, text=True,
+                               check=True).stdout.strip()
     except (OSError, subprocess.CalledProcessError):
         return "unknown (not a git checkout)"
     return head + (" with uncommitted changes" if dirty else "")
