@@ -261,13 +261,15 @@ def direct3d_on_the_game_thread(t):
         ("csmt in Wine's registry", {}, direct3d, True),
         ("csmt in the program's own registry key", {}, per_program, True),
     ]
-    env = t.wine.env(t.x.env())
+    def reg(*args):
+        subprocess.run([WINE64, "reg", *args], env=t.wine.env(t.x.env()),
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60,
+                       check=True)
+
     for label, extra, key, wanted in rows:
         with t.row(label):
             if key:
-                subprocess.run([WINE64, "reg", "add", key, "/v", "csmt", "/t", "REG_DWORD", "/d",
-                                "1", "/f"], env=env, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL, timeout=60, check=True)
+                reg("add", key, "/v", "csmt", "/t", "REG_DWORD", "/d", "1", "/f")
             try:
                 app = t.run(env=dict(t.x.env(), **extra))
                 app.window()
@@ -281,6 +283,4 @@ def direct3d_on_the_game_thread(t):
                 check(app.end_with("Escape") == 0, "exit status not 0")
             finally:
                 if key:
-                    subprocess.run([WINE64, "reg", "delete", key, "/v", "csmt", "/f"], env=env,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                   timeout=60, check=True)
+                    reg("delete", key, "/v", "csmt", "/f")

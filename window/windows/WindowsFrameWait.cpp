@@ -66,7 +66,7 @@ class WindowsFrameWait final : public FrameWait {
         const double wake = deadline - margin;
         const double left = wake - now();
         if (left > 0.0) {
-            sleepFor(left);
+            sleepFor(left, byDelay);
             margin = nextWakeMargin(margin, now() - wake);
         }
         // The rest waited out holding the core, never yielding it: on a busy machine a yielded
@@ -106,21 +106,18 @@ class WindowsFrameWait final : public FrameWait {
         byDelay = secondWakesCloser(timerLate, delayLate);
     }
 
-    // How late a sleep of `seconds` by the timer or by NtDelayExecution woke.
+    // How late a sleep of `seconds` by NtDelayExecution (`delay`) or by the timer woke.
     double timedSleep(double seconds, bool delay) {
-        const bool kept = byDelay;
-        byDelay = delay;
         const double start = now();
-        sleepFor(seconds);
-        byDelay = kept;
+        sleepFor(seconds, delay);
         return now() - start - seconds;
     }
 
-    void sleepFor(double seconds) {
+    void sleepFor(double seconds, bool delay) {
         // Relative due times are negative, in 100-nanosecond units.
         LARGE_INTEGER due{};
         due.QuadPart = -static_cast<LONGLONG>(seconds * 1e7);
-        if (byDelay) {
+        if (delay) {
             delayExecution(FALSE, &due);
         } else if (timer && SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE)) {
             WaitForSingleObject(timer, INFINITE);
