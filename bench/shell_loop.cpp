@@ -1,6 +1,7 @@
 #include "shell_loop.h"
 
 #include <allegro5/allegro.h>
+#include <tolvar/app/Play.h>
 
 #include <climits>
 #include <cstdio>
@@ -17,7 +18,7 @@ int BenchGame::runFrames(int n) {
 }
 
 std::string BenchGame::setting(const char* section, const char* key) const {
-    const char* v = al_get_config_value(config, section, key);
+    const char* v = al_get_config_value(config(), section, key);
     return v ? v : "";
 }
 
@@ -29,28 +30,29 @@ int BenchGame::update() {
     return status;
 }
 
-int firstFrameChild() {
-    BenchGame game;
-    if (game.init() != 0) {
-        game.done();
-        return 1;
-    }
-    const int status = game.runFrames(1);
-    const long long presented = monotonicNs();
-    game.done();
-    std::printf("first-frame-ns %lld cpu-ns %lld\n", presented, processCpuNs());
-    return status == 0 ? 0 : 1;
-}
+namespace {
 
-int runShellUntilEnded() {
-    BenchGame game;
-    if (game.init() != 0) {
-        game.done();
-        return 1;
+// One pass, then the moment its flip returned, taken as the lifecycle ends it.
+class FirstFrame : public BenchGame {
+  public:
+    FirstFrame() { frameLimit = 1; }
+    int done() override {
+        const long long presented = monotonicNs();
+        const int status = BenchGame::done();
+        std::printf("first-frame-ns %lld cpu-ns %lld\n", presented, processCpuNs());
+        return status;
     }
-    const int status = game.runFrames(INT_MAX);
-    game.done();
-    return status == 0 ? 0 : 1;
-}
+};
+
+class Endless : public BenchGame {
+  public:
+    Endless() { frameLimit = INT_MAX; }
+};
+
+}  // namespace
+
+int firstFrameChild() { return play<FirstFrame>(); }
+
+int runShellUntilEnded() { return play<Endless>(); }
 
 }  // namespace tolvar::bench

@@ -16,7 +16,7 @@ class BenchGame : public Game {
     // Runs TolvarGame::run for n passes; non-zero when update failed.
     int runFrames(int n);
 
-    Window& win() { return *window; }
+    Window& win() { return *window(); }
 
     // What the bare and the SDL2 programs need to draw the same frame: screen size, windowed
     // zoom at start, font file and size, as config.ini gives them.
@@ -25,9 +25,10 @@ class BenchGame : public Game {
   protected:
     int update() override;
 
+    int frameLimit = 1;  // passes until quit
+
   private:
     int frames = 0;
-    int frameLimit = 1;
 };
 
 // Child mode: a normal start, one pass, and the moment its flip returned.

@@ -54,13 +54,13 @@ endif()
 # Debug information names sources relative to the source root, not by this machine's paths
 # (the build folder maps last, so it wins when it lies inside the sources). GCC and Clang.
 if(NOT MSVC)
-  foreach(_tolvar_target IN ITEMS tolvar_core tolvar)
+  foreach(_tolvar_target IN ITEMS tolvar_core tolvar_scene tolvar)
     target_compile_options(${_tolvar_target} PRIVATE
       "-ffile-prefix-map=${PROJECT_SOURCE_DIR}=." "-ffile-prefix-map=${PROJECT_BINARY_DIR}=.")
   endforeach()
 endif()
 
-install(TARGETS tolvar_core EXPORT tolvarTargets
+install(TARGETS tolvar_core tolvar_scene EXPORT tolvarTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 # Libraries installed beside it (none today: tolvar and its Allegro link statically or come
 # from the system) are found from the executable's own place, wherever the prefix moves.

@@ -45,20 +45,4 @@ std::string fileProblem(const std::string& path, const std::string& kind) {
     return {};
 }
 
-bool drawsAnyGlyph(const ALLEGRO_FONT* font, std::string_view text) {
-    ALLEGRO_USTR_INFO info;
-    const ALLEGRO_USTR* ustr = al_ref_buffer(&info, text.data(), text.size());
-    int pos = 0;
-    for (int32_t c = al_ustr_get_next(ustr, &pos); c >= 0; c = al_ustr_get_next(ustr, &pos)) {
-        int x = 0;
-        int y = 0;
-        int w = 0;
-        int h = 0;
-        if (al_get_glyph_dimensions(font, c, &x, &y, &w, &h) && w > 0 && h > 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace tolvar

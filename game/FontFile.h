@@ -1,9 +1,6 @@
 #pragma once
 
-#include <allegro5/allegro_font.h>
-
 #include <string>
-#include <string_view>
 
 namespace tolvar {
 
@@ -15,10 +12,5 @@ std::string fontFileProblem(const std::string& path);
 
 // The same for any file the game reads, kind naming what it should be ("font file").
 std::string fileProblem(const std::string& path, const std::string& kind);
-
-// True when at least one character of text has a glyph that covers a pixel. A font can load
-// and still draw nothing: a bitmap-font file without characters, or TrueType at a size it
-// cannot render.
-bool drawsAnyGlyph(const ALLEGRO_FONT* font, std::string_view text);
 
 }  // namespace tolvar

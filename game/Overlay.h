@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 namespace tolvar {
 
@@ -44,6 +45,11 @@ struct PixelBox {
 // glyphs' antialiased edges, within a bufferW x bufferH buffer.
 PixelBox lineBox(float x, float y, int bbX, int bbY, int bbW, int bbH, int margin, int bufferW,
                  int bufferH);
+
+// True when at least one character of text has a glyph that covers a pixel. A font can load
+// and still draw nothing: a bitmap-font file without characters, or TrueType at a size it
+// cannot render.
+bool drawsAnyGlyph(const ALLEGRO_FONT* font, std::string_view text);
 
 // The overlay as last drawn. Drawing the text again every frame costs far more than copying
 // its pixels, so while the values stay the same the lines' pixels are copied from the last

@@ -168,7 +168,7 @@ class Reader {
 
 }  // namespace
 
-SettingsResult readSettings(const ConfigLookup& lookup, const char* fileName) {
+SettingsResult readSettings(const ConfigLookup& lookup, const char* fileName, bool fontRequired) {
     Reader in(lookup, fileName);
     Settings s;
     s.title = in.text("", "title");
@@ -177,8 +177,11 @@ SettingsResult readSettings(const ConfigLookup& lookup, const char* fileName) {
     s.zoom = in.integer("Screen", "zoom");
     s.screenW = in.integer("Screen", "screenW");
     s.screenH = in.integer("Screen", "screenH");
-    s.mainFont = in.text("Style", "mainFont");
-    s.sizeFont = in.integer("Style", "sizeFont");
+    const bool font = fontRequired || lookup("Style", "mainFont") != nullptr;
+    if (font) {
+        s.mainFont = in.text("Style", "mainFont");
+        s.sizeFont = in.integer("Style", "sizeFont");
+    }
     s.frameRate = in.frameRate();
     s.icon = in.icon();
 
@@ -187,7 +190,9 @@ SettingsResult readSettings(const ConfigLookup& lookup, const char* fileName) {
     in.requireAtLeast("Screen", "zoom", s.zoom, 1);
     in.requireDisplaySize("screenW", s.screenW, s.zoom);
     in.requireDisplaySize("screenH", s.screenH, s.zoom);
-    in.requireFontSize(s.sizeFont, s.screenW, s.screenH);
+    if (font) {
+        in.requireFontSize(s.sizeFont, s.screenW, s.screenH);
+    }
     return {s, in.error()};
 }
 

@@ -10,8 +10,8 @@ namespace tolvar {
 constexpr int kMonitorFrameRate = -1;
 constexpr int kMaxFrameRate = 1000;
 
-// The start-up values of config.ini, converted and checked: eight required, frameRate and icon
-// optional.
+// The start-up values of config.ini, converted and checked: six required, frameRate and icon
+// optional, and the font's two keys required or optional as the caller asks.
 struct Settings {
     std::string title;
     int monitor = 0;
@@ -19,7 +19,7 @@ struct Settings {
     int zoom = 1;
     int screenW = 1;
     int screenH = 1;
-    std::string mainFont;
+    std::string mainFont;  // empty when the font is optional and [Style] mainFont absent
     int sizeFont = 0;
     int frameRate = kMonitorFrameRate;
     std::string icon;  // the window's icon, a PNG file; empty when absent: tolvar's own
@@ -53,7 +53,10 @@ struct SettingsResult {
 // change how the game runs). False when it is not one.
 bool parseFrameRate(const char* text, int& rate);
 
-// Reads and checks all the values. fileName only labels the error message.
-SettingsResult readSettings(const ConfigLookup& lookup, const char* fileName);
+// Reads and checks all the values. fileName only labels the error message. With fontRequired
+// false, mainFont may be absent (no font: sizeFont is then not read); present, sizeFont is
+// required with it.
+SettingsResult readSettings(const ConfigLookup& lookup, const char* fileName,
+                            bool fontRequired = true);
 
 }  // namespace tolvar

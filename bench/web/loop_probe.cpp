@@ -5,6 +5,7 @@
 #include <emscripten.h>
 #include <tolvar/app/Exit.h>
 #include <tolvar/app/Log.h>
+#include <tolvar/app/Play.h>
 #include <tolvar/game/Game.h>
 
 #include <cstdio>
@@ -63,13 +64,6 @@ int main() {
     emscripten_set_main_loop(pass, 0, 1);
     return 0;
 #else
-    int status = 1;
-    {
-        Probe probe;
-        if (probe.init() == 0) {
-            status = probe.run();
-        }
-    }
-    return tolvar::exitStatus(status);
+    return tolvar::play<Probe>();
 #endif
 }

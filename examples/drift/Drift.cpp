@@ -39,11 +39,15 @@ void fill(float x, float y, float w, float h, ALLEGRO_COLOR colour) {
 }  // namespace
 
 int Drift::init() {
-    if (const int failed = Game::init()) {
+    if (const int failed = ShellGame::init()) {
         return failed;
     }
-    // Game keeps the whole file, so the game's own section is read from it.
-    const char* value = al_get_config_value(config, "Drift", "speed");
+    if (!font()) {
+        tolvar::log("drift draws text: key 'mainFont' of section [Style] missing in config.ini\n");
+        return 1;
+    }
+    // The shell keeps the whole file, so the game's own section is read from it.
+    const char* value = al_get_config_value(config(), "Drift", "speed");
     if (!value) {
         tolvar::log("key 'speed' of section [Drift] missing in config.ini\n");
         return 1;
@@ -58,12 +62,10 @@ int Drift::init() {
 }
 
 int Drift::update() {
-    // The shell's keys, without the test scene's Space.
-    readKeyboard();
-    shellInput();
+    ShellGame::update();  // the shell's keys
 
     // Moved by the time the last pass took, not by the pass: the same speed at any frame rate.
-    const double loop = window->getScreenW() + kSpriteSize;  // in on the left as it leaves
+    const double loop = window()->getScreenW() + kSpriteSize;  // in on the left as it leaves
     travel = std::fmod(travel + speed * passSeconds(), loop);
     if (travel < 0.0) {
         travel += loop;
@@ -72,17 +74,18 @@ int Drift::update() {
 }
 
 int Drift::draw() {
-    al_set_target_bitmap(window->getBuffer());
+    al_set_target_bitmap(window()->getBuffer());
     al_clear_to_color(background());
 
     // Whole logical pixels, so the sprite's edges stay on the pixel grid.
     const float x = std::floor(static_cast<float>(travel)) - kSpriteSize;
-    const int top = (window->getScreenH() - kSpriteSize) / 2;  // the middle, rounded up the screen
+    const int top =
+        (window()->getScreenH() - kSpriteSize) / 2;  // the middle, rounded up the screen
     const float y = static_cast<float>(top);
     fill(x, y, kSpriteSize, kSpriteSize, spriteBody());
     fill(x + 11, y + 4, 2, 3, spriteEye());
 
-    if (const std::optional<tolvar::LogicalPoint> p = window->mouseLogical()) {
+    if (const std::optional<tolvar::LogicalPoint> p = window()->mouseLogical()) {
         const float mx = static_cast<float>(p->x);
         const float my = static_cast<float>(p->y);
         // Four arms point at the pixel, which itself is drawn last and alone in its colour.
@@ -91,9 +94,9 @@ int Drift::draw() {
         fill(mx, my - 4, 1, 3, markerArms());
         fill(mx, my + 2, 1, 3, markerArms());
         fill(mx, my, 1, 1, marker());
-        al_draw_textf(font, text(), 2.0f, 2.0f, 0, "%i, %i", p->x, p->y);
+        al_draw_textf(font(), text(), 2.0f, 2.0f, 0, "%i, %i", p->x, p->y);
     }
 
-    window->present();
+    window()->present();
     return 0;
 }

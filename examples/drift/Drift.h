@@ -1,10 +1,10 @@
 #pragma once
 
-#include <tolvar/game/Game.h>
+#include <tolvar/game/ShellGame.h>
 
 // A sprite that crosses the screen at a fixed speed in logical pixels per second, however
 // fast the frames come, and a marker on the logical pixel under the mouse pointer.
-class Drift : public tolvar::Game {
+class Drift : public tolvar::ShellGame {
   public:
     int init() override;
     int update() override;

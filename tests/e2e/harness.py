@@ -591,6 +591,9 @@ PACING_LINE = re.compile(r"^> frames (?:paced by (?:vsync|the loop's wait) at [0
                          r"|unpaced)\n", re.M)
 LOG_START = "> + TolvarGame ! \n> + Game ! \n> + Window ! \n"
 LOG_END = "> - Game ! \n> - Window ! \n> - TolvarGame ! \n"
+# A game on the shell's base class rather than the test scene: no Game lines of its own.
+GAME_LOG_START = "> + TolvarGame ! \n> + Window ! \n"
+GAME_LOG_END = "> - Window ! \n> - TolvarGame ! \n"
 LOG_ERROR = "> > Error in Update TolvarGame ! \n> > Error in Loop TolvarGame ! \n"
 
 

@@ -37,8 +37,8 @@ sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "e2e"))
 
-from harness import (LOG_END, LOG_START, PACING_LINE, App, Context, Failure, Rect,  # noqa: E402
-                     check_log, wait_for)
+from harness import (GAME_LOG_END, GAME_LOG_START, LOG_END, LOG_START, PACING_LINE,  # noqa: E402
+                     App, Context, Failure, Rect, check_log, wait_for)
 from xserver import XError, XServer, spawn, stop_process  # noqa: E402
 
 class Failed(Exception):
@@ -405,7 +405,7 @@ def run_readme_game(x, exe, prefix, scratch, results):
                  lambda: scene(app.shot(), rect), lambda seen: seen == want, alive=app.alive)
         status = app.quit()
         check(status == 0, f"it ended with {status} after Escape")
-        check_log(app, LOG_START + LOG_END)
+        check_log(app, GAME_LOG_START + GAME_LOG_END)
     except (Failed, Failure, XError) as e:
         saved = t.save_artifacts(dest)
         raise Failed(f"the README's game: {e}\n  evidence in {dest}/: {', '.join(saved)}")

@@ -1,6 +1,7 @@
 // A derived game that calls the hooks a game maker can call twice by mistake: Game::init after
-// a success and after done, and its window's init. Each second call must be refused without
-// touching what the first made (the sanitized build's leak check sees any handle left behind).
+// a success and after done, and its window's init. A second Game::init starts anew from what
+// config.ini says, releasing what the first made (the sanitized build's leak check sees any
+// handle left behind); a second Window::init is refused without touching what the first made.
 // Prints one line per fault and exits 1 when there is any, 0 otherwise.
 #include <tolvar/game/Game.h>
 
@@ -17,30 +18,31 @@ class InitTwice : public tolvar::Game {
         if (init() != 0) {
             return {"the first Game::init failed"};
         }
-        tolvar::Window* w = window.get();
+        tolvar::Window* w = window();
         ALLEGRO_DISPLAY* display = w->getDisplay();
         ALLEGRO_BITMAP* buffer = w->getBuffer();
-        ALLEGRO_CONFIG* c = config;
-        ALLEGRO_FONT* f = font;
-
-        if (init() == 0) {
-            faults.emplace_back("a second Game::init returned 0");
-        }
-        if (window.get() != w || config != c || font != f) {
-            faults.emplace_back("a second Game::init replaced the window, config or font");
-        }
-        if (window->init() != -1) {
+        if (w->init() != -1) {
             faults.emplace_back("a second Window::init did not return -1");
         }
-        if (window->getDisplay() != display || window->getBuffer() != buffer) {
+        if (w->getDisplay() != display || w->getBuffer() != buffer) {
             faults.emplace_back("a second Window::init replaced the display or buffer");
         }
-        done();
-        if (init() == 0) {
-            faults.emplace_back("Game::init after done returned 0");
+
+        if (init() != 0) {
+            faults.emplace_back("a second Game::init failed");
         }
-        if (window.get() != w || config != nullptr || font != nullptr) {
-            faults.emplace_back("Game::init after done made a window, config or font");
+        if (!window() || !window()->ready() || !config() || !font()) {
+            faults.emplace_back("a second Game::init left no window, config or font");
+        }
+        if (draw() != 0) {
+            faults.emplace_back("a frame after a second Game::init failed");
+        }
+        done();
+        if (config() || font()) {
+            faults.emplace_back("done left the config or font");
+        }
+        if (init() != 0 || !config() || !font() || draw() != 0) {
+            faults.emplace_back("Game::init after done did not start anew");
         }
         return faults;
     }

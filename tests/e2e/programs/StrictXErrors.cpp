@@ -5,7 +5,7 @@
 // shell's init instead, in front of whatever the shell installed. Otherwise the game is the
 // test scene, run as the shell's main runs it.
 #include <X11/Xlib.h>
-#include <tolvar/app/Log.h>
+#include <tolvar/app/Play.h>
 #include <tolvar/game/Game.h>
 
 #include <cstdio>
@@ -45,14 +45,5 @@ int main() {
     if (!installAtInit()) {
         XSetErrorHandler(endOnAnyError);
     }
-    StrictXErrors game;
-    if (game.init() != 0) {
-        return 1;
-    }
-    if (game.run() != 0) {
-        tolvar::log("> Error in Loop TolvarGame ! \n");
-        return 1;
-    }
-    game.done();
-    return 0;
+    return tolvar::play<StrictXErrors>();
 }

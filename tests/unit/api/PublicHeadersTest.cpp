@@ -13,7 +13,9 @@
 
 #include <tolvar/app/Exit.h>
 #include <tolvar/app/Log.h>
+#include <tolvar/app/Play.h>
 #include <tolvar/game/Game.h>
+#include <tolvar/game/ShellGame.h>
 #include <tolvar/game/TolvarGame.h>
 #include <tolvar/window/Layout.h>
 #include <tolvar/window/Window.h>
@@ -50,10 +52,10 @@ class CountingGame : public tolvar::TolvarGame {
 };
 
 // A derived game of the shell's own kind compiles against the public interface alone.
-class ShellGame : public tolvar::Game {
+class SmallGame : public tolvar::ShellGame {
   public:
     int draw() override {
-        const tolvar::Window& w = *window;
+        const tolvar::Window& w = *window();
         return w.ready() ? 0 : 1;
     }
 };
@@ -77,5 +79,6 @@ TEST(PublicHeaders, LayoutTypesAreTolvars) {
     const tolvar::FullscreenLayout l = tolvar::fullscreenLayout(monitor, 320, 240);
     EXPECT_EQ(l.scale, 4);
     static_assert(!std::is_abstract_v<tolvar::Window>);
-    static_assert(std::is_base_of_v<tolvar::TolvarGame, ShellGame>);
+    static_assert(std::is_base_of_v<tolvar::ShellGame, SmallGame>);
+    static_assert(!std::is_base_of_v<tolvar::Game, SmallGame>);
 }

@@ -13,6 +13,7 @@
 #endif
 
 #include "game/FontFile.h"
+#include "game/Overlay.h"
 
 using namespace tolvar;
 

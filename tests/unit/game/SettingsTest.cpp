@@ -71,13 +71,13 @@ class ReadSettings : public ::testing::Test {
         {{"Style", "mainFont"}, "font.ttf"}, {{"Style", "sizeFont"}, "9"},
     };
 
-    SettingsResult read() {
+    SettingsResult read(bool fontRequired = true) {
         return readSettings(
             [this](const char* section, const char* key) -> const char* {
                 auto it = values.find({section, key});
                 return it == values.end() ? nullptr : it->second.c_str();
             },
-            "config.ini");
+            "config.ini", fontRequired);
     }
 };
 
@@ -153,6 +153,46 @@ TEST_F(ReadSettings, EachMissingKeyIsNamedWithItsSection) {
         EXPECT_EQ(r.error.back(), '\n');
         values[key] = removed;
     }
+}
+
+// A game that draws with fonts of its own names none; one that names a font names its size too.
+TEST_F(ReadSettings, OptionalFontKeys) {
+    struct Case {
+        const char* name;
+        bool mainFont;
+        const char* sizeFont;  // null: absent
+        const char* error;     // the start of the message; null: readable
+    };
+    const Case cases[] = {
+        {"neither key", false, nullptr, nullptr},
+        {"a size alone is not read", false, "100000", nullptr},
+        {"both", true, "9", nullptr},
+        {"a font without its size", true, nullptr,
+         "config.ini: missing key 'sizeFont' of section [Style]"},
+        {"a size past the screen", true, "5000", "config.ini: key 'sizeFont' of section [Style]"},
+    };
+    for (const Case& c : cases) {
+        values.erase({"Style", "mainFont"});
+        values.erase({"Style", "sizeFont"});
+        if (c.mainFont) {
+            values[{"Style", "mainFont"}] = "font.ttf";
+        }
+        if (c.sizeFont) {
+            values[{"Style", "sizeFont"}] = c.sizeFont;
+        }
+        const SettingsResult r = read(false);
+        if (!c.error) {
+            EXPECT_TRUE(r.ok()) << c.name << ": " << r.error;
+            EXPECT_EQ(r.settings.mainFont, c.mainFont ? "font.ttf" : "") << c.name;
+        } else {
+            EXPECT_EQ(r.error.rfind(c.error, 0), 0u) << c.name << ": " << r.error;
+        }
+    }
+    // The test scene's reading still wants both.
+    values.erase({"Style", "mainFont"});
+    values.erase({"Style", "sizeFont"});
+    EXPECT_EQ(read(true).error.rfind("config.ini: missing key 'mainFont' of section [Style]", 0),
+              0u);
 }
 
 TEST_F(ReadSettings, RejectsSizesThatCannotMakeADisplay) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <tolvar/app/Play.h>
 #include <tolvar/game/TolvarGame.h>
 
 #include <chrono>
@@ -103,6 +104,65 @@ TEST(TolvarGameRun, ClampsTheClockAfterAStallButNotTheRunTime) {
     EXPECT_LT(game.pass[1], TolvarGame::kMaxPassSeconds);
     EXPECT_EQ(game.pass[2], TolvarGame::kMaxPassSeconds) << "the stall is clamped";
     EXPECT_GE(game.total[2], 0.4) << "the run time is not";
+}
+
+// A game whose init and update follow a script, recording every hook it is given and its own
+// end into a journal that outlives it.
+std::string journal;
+
+class LifeGame : public TolvarGame {
+  public:
+    static int failInit;    // 1: init fails
+    static int failUpdate;  // 1: the first update fails; else it quits
+
+    ~LifeGame() override { journal += "~"; }
+    int init() override {
+        journal += "i";
+        return failInit;
+    }
+    int update() override {
+        journal += "u";
+        quit = true;
+        return failUpdate;
+    }
+    int draw() override {
+        journal += "d";
+        return 0;
+    }
+    int done() override {
+        journal += "o";
+        return 0;
+    }
+};
+int LifeGame::failInit = 0;
+int LifeGame::failUpdate = 0;
+
+TEST(Play, RunsTheLifecycleAndReturnsTheStatus) {
+    struct Case {
+        const char* what;
+        int failInit;
+        int failUpdate;
+        int status;
+        std::string journal;
+        std::string log;  // after the base's own lines
+    };
+    const Case cases[] = {
+        {"a normal end", 0, 0, 0, "iudo~", ""},
+        {"init fails: no loop, no done", 1, 0, 1, "i~", ""},
+        {"the loop fails: done skipped", 0, 1, 1, "iu~",
+         "> > Error in Update TolvarGame ! \n> > Error in Loop TolvarGame ! \n"},
+    };
+    for (const Case& c : cases) {
+        LifeGame::failInit = c.failInit;
+        LifeGame::failUpdate = c.failUpdate;
+        journal.clear();
+        testing::internal::CaptureStdout();
+        const int status = play<LifeGame>();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(status, c.status) << c.what;
+        EXPECT_EQ(journal, c.journal) << c.what << ": the game is gone before play returns";
+        EXPECT_EQ(out, "> + TolvarGame ! \n" + c.log + "> - TolvarGame ! \n") << c.what;
+    }
 }
 
 }  // namespace
