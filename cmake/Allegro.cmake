@@ -389,6 +389,20 @@ else()
   string(REPLACE "-5" "-static-5" TOLVAR_ALLEGRO_MODULES "${_tolvar_allegro_modules}")
   set(TOLVAR_ALLEGRO_INSTALL_DIR "${CMAKE_INSTALL_LIBDIR}/tolvar/allegro")
   set(TOLVAR_ALLEGRO_PC_INSTALL_DIR "${TOLVAR_ALLEGRO_INSTALL_DIR}/lib/pkgconfig")
+  # The licence of each library a program then holds, for a game's archives
+  # (cmake/TolvarGame.cmake): "<name in licenses/>|<file>|<line of licenses/README.txt>".
+  set(_tp "${PROJECT_SOURCE_DIR}/third_party")
+  list(APPEND TOLVAR_LINKED_LICENSES "Allegro-LICENSE.txt|${_tp}/allegro/LICENSE.txt|The Allegro \
+game library 5.2.11.3 (https://liballeg.org), under the zlib licence")
+  if(WIN32 OR EMSCRIPTEN)
+    list(APPEND TOLVAR_LINKED_LICENSES "FreeType-FTL.txt|${_tp}/freetype/docs/FTL.TXT|The \
+FreeType font engine 2.14.3, under the FreeType Licence. Portions of this software are \
+copyright © 2026 The FreeType Project (https://freetype.org).  All rights reserved.")
+  endif()
+  if(EMSCRIPTEN)
+    list(APPEND TOLVAR_LINKED_LICENSES "SDL2-LICENSE.txt|${_tp}/sdl2/LICENSE.txt|SDL 2.32.10 \
+(https://libsdl.org), under the zlib licence")
+  endif()
 endif()
 if(NOT _tolvar_allegro_why STREQUAL "")
   set(_tolvar_allegro_why " (${_tolvar_allegro_why})")

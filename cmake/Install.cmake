@@ -1,11 +1,14 @@
 # `cmake --install <build> --prefix P` lays out the package a game's project finds with
 # find_package(tolvar 0.3 CONFIG REQUIRED):
-#   P/bin/tolvar                            the shell's own program
+#   P/bin/tolvar                            the shell's own program (not in a web package)
 #   P/lib/libtolvar.a                       tolvar::tolvar
 #   P/include/tolvar/{app,game,window}/     its public headers, included as <tolvar/game/Game.h>
-#   P/lib/cmake/tolvar/                     package config, version file, exported target
+#   P/lib/cmake/tolvar/                     package config, version file, exported target,
+#                                           a game's functions (TolvarGame.cmake, game/),
+#                                           the MinGW-w64 toolchain file
 #   P/share/tolvar/                         config.ini, assets/fonts/ and assets/icon/ (each
-#                                           with its licence)
+#                                           with its licence), licenses/ (those of the
+#                                           libraries a game's program holds)
 #   P/lib/tolvar/allegro/                   the bundled Allegro, when tolvar builds its own:
 #                                           include/, lib/ (static), lib/pkgconfig/, LICENSE.txt
 # Every path inside is relative to P, so the prefix can be moved.
@@ -62,11 +65,19 @@ endif()
 
 install(TARGETS tolvar_core tolvar_scene EXPORT tolvarTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+if(EMSCRIPTEN)
+  # A web package is for a game's build only: the shell's own page is the game's archive.
+  set(_tolvar_program "")
+else()
+  set(_tolvar_program tolvar)
+endif()
 # Libraries installed beside it (none today: tolvar and its Allegro link statically or come
 # from the system) are found from the executable's own place, wherever the prefix moves.
-file(RELATIVE_PATH _tolvar_bin_to_lib "/${CMAKE_INSTALL_BINDIR}" "/${CMAKE_INSTALL_LIBDIR}")
-set_target_properties(tolvar PROPERTIES INSTALL_RPATH "$ORIGIN/${_tolvar_bin_to_lib}")
-install(TARGETS tolvar RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(_tolvar_program)
+  file(RELATIVE_PATH _tolvar_bin_to_lib "/${CMAKE_INSTALL_BINDIR}" "/${CMAKE_INSTALL_LIBDIR}")
+  set_target_properties(tolvar PROPERTIES INSTALL_RPATH "$ORIGIN/${_tolvar_bin_to_lib}")
+  install(TARGETS tolvar RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 
 # The public headers only; the private ones beside the sources are no part of the interface.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/tolvar/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tolvar
@@ -82,6 +93,26 @@ install(FILES
   ${PROJECT_SOURCE_DIR}/assets/icon/tolvar.png
   ${PROJECT_SOURCE_DIR}/assets/icon/LICENSE-icon.txt
   DESTINATION ${TOLVAR_DATA_INSTALL_DIR}/assets/icon)
+
+# A game's CMake functions and their templates (cmake/TolvarGame.cmake), and the toolchain
+# file a Windows game cross-builds with.
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/TolvarGame.cmake ${PROJECT_SOURCE_DIR}/cmake/mingw-w64.cmake
+  DESTINATION ${TOLVAR_CMAKE_INSTALL_DIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/cmake/game/ DESTINATION ${TOLVAR_CMAKE_INSTALL_DIR}/game
+  USE_SOURCE_PERMISSIONS)
+# The licence of each library a game's program holds, for its archive: the same entries as the
+# source tree's, the files under share/tolvar/licenses/.
+set(TOLVAR_PACKAGE_LICENSES_QUOTED "")
+foreach(_tolvar_entry IN LISTS TOLVAR_LINKED_LICENSES)
+  string(REPLACE "|" ";" _tolvar_parts "${_tolvar_entry}")
+  list(GET _tolvar_parts 0 _tolvar_name)
+  list(GET _tolvar_parts 1 _tolvar_file)
+  list(GET _tolvar_parts 2 _tolvar_line)
+  install(FILES "${_tolvar_file}" DESTINATION ${TOLVAR_DATA_INSTALL_DIR}/licenses
+    RENAME "${_tolvar_name}")
+  string(APPEND TOLVAR_PACKAGE_LICENSES_QUOTED
+    "\n  \"${_tolvar_name}|\${PACKAGE_PREFIX_DIR}/${TOLVAR_DATA_INSTALL_DIR}/licenses/${_tolvar_name}|${_tolvar_line}\"")
+endforeach()
 
 string(REPLACE ";" " " TOLVAR_ALLEGRO_MODULES_TEXT "${TOLVAR_ALLEGRO_MODULES}")
 string(REPLACE ";" " " TOLVAR_X11_MODULES_TEXT "${TOLVAR_X11_MODULES}")

@@ -41,6 +41,7 @@ from harness import (GAME_LOG_END, GAME_LOG_START, LOG_END, LOG_START, PACING_LI
                      App, Context, Failure, Rect, check_log, wait_for)
 from xserver import XError, XServer, spawn, stop_process  # noqa: E402
 
+
 class Failed(Exception):
     pass
 
@@ -48,6 +49,12 @@ class Failed(Exception):
 def check(cond, message):
     if not cond:
         raise Failed(message)
+
+
+sys.path.insert(0, HERE)
+# archives.py raises this module's Failed, also when it runs as the program.
+sys.modules.setdefault("check", sys.modules[__name__])
+from archives import LINKED, check_archive  # noqa: E402
 
 
 def run(args, **kw):
@@ -182,11 +189,10 @@ def check_program(prefix):
     check("not found" not in libs, f"bin/tolvar does not find every library:\n{libs}")
 
 
-def run_installed_program(x, prefix):
-    """Starts the moved bin/tolvar in share/tolvar, where the installed config.ini and the
-    font it names are, on the suite's X server x; Escape ends it with the usual log."""
-    exe = os.path.join(prefix, "bin", "tolvar")
-    share = os.path.join(prefix, "share", "tolvar")
+def run_in_folder(x, exe, share, title):
+    """Starts exe in the folder share, on the config.ini and font found there, on the suite's
+    X server x: a window titled title; Escape ends it with the usual log."""
+    name = os.path.basename(exe)
     print(f"+ {exe} in {share}, on a private X server, then Escape", flush=True)
     log_path = os.path.join(tempfile.mkdtemp(prefix="tolvar-package-run-"), "stdout.txt")
     proc = None
@@ -194,10 +200,10 @@ def run_installed_program(x, prefix):
         with open(log_path, "wb") as out:
             proc = spawn([exe], cwd=share, env=x.env(), stdout=out, stderr=subprocess.STDOUT)
         deadline = time.monotonic() + 20
-        while not x.run("xdotool", "search", "--onlyvisible", "--name", "^tolvar$",
+        while not x.run("xdotool", "search", "--onlyvisible", "--name", f"^{title}$",
                         check=False).split():
-            check(proc.poll() is None, f"bin/tolvar exited with {proc.returncode} at start")
-            check(time.monotonic() < deadline, "bin/tolvar showed no window within 20 s")
+            check(proc.poll() is None, f"{name} exited with {proc.returncode} at start")
+            check(time.monotonic() < deadline, f"{name} showed no window within 20 s")
             time.sleep(0.1)
         # A key pressed before the first pass of the loop is not seen: press until it ends.
         for _ in range(20):
@@ -209,11 +215,11 @@ def run_installed_program(x, prefix):
                 break
             except subprocess.TimeoutExpired:
                 pass
-        check(proc.poll() == 0, f"bin/tolvar ended with {proc.poll()} after Escape")
+        check(proc.poll() == 0, f"{name} ended with {proc.poll()} after Escape")
         with open(log_path) as f:
             log = f.read()
         # The pacing line comes once the first frames are measured (cases_pacing checks it).
-        check(PACING_LINE.sub("", log) == LOG_START + LOG_END, f"bin/tolvar logged {log!r}")
+        check(PACING_LINE.sub("", log) == LOG_START + LOG_END, f"{name} logged {log!r}")
     finally:
         stop_process(proc)
         shutil.rmtree(os.path.dirname(log_path), ignore_errors=True)
@@ -438,11 +444,26 @@ def main():
         check_program(prefix)
         check_versions(cmake, prefix, work)
 
-        _, by_package = build_example(cmake, source, work, "drift-package",
-                                      common + [f"-DCMAKE_PREFIX_PATH={prefix}"])
+        build_example(cmake, source, work, "drift-package",
+                      common + [f"-DCMAKE_PREFIX_PATH={prefix}"])
         found = cache_value(os.path.join(work, "drift-package"), "tolvar_DIR")
         check(found == os.path.join(prefix, "lib", "cmake", "tolvar"),
               f"drift found tolvar in {found}, not in the moved prefix")
+        # drift's archive made from the package (tolvar_game's drift_release): unpacked into
+        # an empty folder, it holds the game's files and licences and runs from there.
+        run([cmake, "--build", os.path.join(work, "drift-package"), "--target", "drift_release"])
+        dist = os.path.join(work, "drift-package", "dist")
+        archives = [n for n in os.listdir(dist)
+                    if re.fullmatch(r"drift-[0-9.]+-linux-x86_64\.tar\.gz", n)]
+        check(len(archives) == 1, f"drift_release made {os.listdir(dist)}")
+        linked = LINKED["linux"] if bundled_allegro_dir(build) else []
+        drift_folder = check_archive(
+            os.path.join(dist, archives[0]), os.path.join(top, "drift-archive"),
+            archives[0][:-len(".tar.gz")],
+            ["config.ini", "assets/fonts/DejaVuSans.ttf", "drift", "drift.desktop"],
+            linked + ["DejaVu-LICENSE.txt"])
+        drift = os.path.join(drift_folder, "drift")
+        check(os.access(drift, os.X_OK), f"{archives[0]}: drift is not executable")
         sub, by_source = build_example(cmake, source, work, "drift-subdir",
                                        common + [f"-DTOLVAR_SOURCE_DIR={source}"])
         targets = run([cmake, "--build", sub, "--target", "help"])
@@ -455,9 +476,11 @@ def main():
         game = build_readme_code(cmake, os.path.join(source, "README.md"), work, prefix, common)
 
         with XServer() as x:
-            run_installed_program(x, prefix)
+            run_in_folder(x, os.path.join(prefix, "bin", "tolvar"),
+                          os.path.join(prefix, "share", "tolvar"), "tolvar")
+            run_in_folder(x, drift, drift_folder, "drift")
             run_readme_game(x, game, prefix, os.path.join(top, "e2e"), results)
-        run_e2e(by_package, os.path.join(results, "package-find"))
+        run_e2e(drift, os.path.join(results, "package-find"))
         run_e2e(by_source, os.path.join(results, "package-subdir"), "-k", "scene")
     except (Failed, XError) as e:
         print(f"package: FAILED: {e}")

@@ -4,9 +4,11 @@
 1. `cmake --install` into a temporary prefix, which is then moved elsewhere;
 2. the prefix holds the program, the library, the public headers, the package config, the
    static Allegro and FreeType it links, their licences, config.ini and the font;
-3. examples/drift, configured with the same toolchain file, builds against the moved
-   prefix (find_package), its drift.exe imports system DLLs only, and it runs under Wine on
-   the end-to-end suite's X server (its `example` group).
+3. examples/drift builds against the moved prefix as the README says, with the toolchain file
+   the package installed and -DCMAKE_PREFIX_PATH (find_package), and its drift_release makes
+   the zip: unpacked into an empty folder it holds drift.exe, its config.ini and font and the
+   licences (tests/package/archives.py); that drift.exe imports system DLLs only and runs
+   under Wine on the end-to-end suite's X server (its `example` group).
 
     tests/package/check_windows.py --build build-windows --wineprefix build-windows/wineprefix
 
@@ -25,6 +27,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 from check import Failed, cache_value, check, install_and_move, run  # noqa: E402
+from archives import LINKED, check_archive  # noqa: E402
 
 EXPECTED = [
     "bin/tolvar.exe",
@@ -44,6 +47,8 @@ EXPECTED = [
     "share/tolvar/assets/icon/LICENSE-icon.txt",
     "lib/tolvar/allegro/LICENSE.txt",
     "lib/tolvar/allegro/freetype/FTL.TXT",
+    "lib/cmake/tolvar/mingw-w64.cmake",
+    "lib/cmake/tolvar/TolvarGame.cmake",
 ]
 
 
@@ -58,7 +63,6 @@ def main():
     build = os.path.abspath(args.build)
     source = cache_value(build, "CMAKE_HOME_DIRECTORY")
     cmake = cache_value(build, "CMAKE_COMMAND")
-    toolchain = cache_value(build, "CMAKE_TOOLCHAIN_FILE")
     work = os.path.join(build, "package-check")
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
@@ -70,15 +74,26 @@ def main():
         check(not missing, f"the prefix lacks {missing}")
 
         drift = os.path.join(work, "drift-windows")
-        # The toolchain keeps package searches inside the target's root; tolvar_DIR names
-        # the package directly, as a game's developer would with a prefix of their own.
+        # The README's line: the package's own toolchain file, the prefix as any other.
+        toolchain = os.path.join(prefix, "lib", "cmake", "tolvar", "mingw-w64.cmake")
         run([cmake, "-S", os.path.join(source, "examples", "drift"), "-B", drift,
              f"-DCMAKE_TOOLCHAIN_FILE={toolchain}",
-             f"-DCMAKE_BUILD_TYPE={cache_value(build, 'CMAKE_BUILD_TYPE')}",
-             f"-Dtolvar_DIR={os.path.join(prefix, 'lib', 'cmake', 'tolvar')}"])
-        run([cmake, "--build", drift, "--parallel", "2"])
-        exe = os.path.join(drift, "drift.exe")
-        check(os.path.isfile(exe), "no drift.exe was built")
+             f"-DCMAKE_PREFIX_PATH={prefix}",
+             f"-DCMAKE_BUILD_TYPE={cache_value(build, 'CMAKE_BUILD_TYPE')}"])
+        found = cache_value(drift, "tolvar_DIR")
+        check(found == os.path.join(prefix, "lib", "cmake", "tolvar"),
+              f"drift found tolvar in {found}, not in the moved prefix")
+        run([cmake, "--build", drift, "--parallel", "2", "--target", "drift_release"])
+        dist = os.path.join(drift, "dist")
+        zips = [n for n in os.listdir(dist) if n.endswith("-windows-x86_64.zip")]
+        check(len(zips) == 1, f"drift_release made {os.listdir(dist)}")
+        folder = check_archive(os.path.join(dist, zips[0]), os.path.join(top, "drift-zip"),
+                               zips[0][:-len(".zip")],
+                               ["config.ini", "assets/fonts/DejaVuSans.ttf", "drift.exe"],
+                               LINKED["windows"] + ["DejaVu-LICENSE.txt"])
+        exe = os.path.join(folder, "drift.exe")
+        # A zip keeps no Unix mode; run.py takes only an executable file.
+        os.chmod(exe, 0o755)
         run([sys.executable, os.path.join(source, "tests", "windows", "imports.py"),
              "--objdump", args.objdump, exe])
         # On OpenGL, which Wine draws several times faster than Direct3D on the software
@@ -91,8 +106,8 @@ def main():
         return 1
     finally:
         shutil.rmtree(top, ignore_errors=True)
-    print("package (Windows): the installed package builds a drift.exe that imports system "
-          "DLLs only and runs under Wine")
+    print("package (Windows): the installed package builds drift's zip, whose drift.exe "
+          "imports system DLLs only and runs under Wine")
     return 0
 
 

@@ -3,9 +3,11 @@
 
 1. scripts/release.sh builds the three into <work>/dist;
 2. each unpacks into an empty folder as one folder of its own name, holding the program,
-   config.ini, the font, the icon and the licences (FreeType's with its credit line),
-   nothing else, and the Linux one a desktop entry that desktop-file-validate accepts; the
-   Windows program imports system DLLs only;
+   config.ini, the font, the icon and licenses/ (those of what the program holds, the
+   font's and the icon's, each the very file, named in README.txt, FreeType's with its
+   credit line), nothing else (tests/package/archives.py), and the Linux one a desktop entry
+   that desktop-file-validate accepts and its icon; the Windows program imports system DLLs
+   only;
 3. each runs from its unpacked folder on the end-to-end suite's X server (the release group:
    window, Alt+Enter, Escape; the Linux one also started as its desktop entry says, from
    another folder, with its icon), the Windows one under Wine;
@@ -24,9 +26,7 @@ import re
 import shutil
 import subprocess
 import sys
-import tarfile
 import tempfile
-import zipfile
 
 sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -34,11 +34,11 @@ REPO = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(REPO, "tests", "package"))
 
 from check import Failed, check, run  # noqa: E402
+from archives import LINKED, check_archive  # noqa: E402
 
-CREDIT = "Portions of this software are copyright © 2026 The FreeType Project"
-COMMON = ["config.ini", "assets/fonts/DejaVuSans.ttf", "assets/fonts/LICENSE-DejaVu.txt",
-          "assets/icon/tolvar.png", "assets/icon/LICENSE-icon.txt",
-          "licenses/Allegro-LICENSE.txt", "licenses/FreeType-FTL.txt", "licenses/README.txt"]
+# The shell's files (tolvar_game in CMakeLists.txt) and the licences beside those linked.
+COMMON = ["config.ini", "assets/fonts/DejaVuSans.ttf", "assets/icon/tolvar.png"]
+OWN_LICENCES = ["DejaVu-LICENSE.txt", "LICENSE-icon.txt"]
 DESKTOP = "tolvar.desktop"
 
 
@@ -47,22 +47,6 @@ def version():
         m = re.search(r"^project\(tolvar VERSION ([0-9.]+)", f.read(), re.M)
     check(m, "no project version in CMakeLists.txt")
     return m.group(1)
-
-
-def unpack(archive, into):
-    """Unpacks into an empty folder; returns the paths inside, relative to it."""
-    os.makedirs(into)
-    if archive.endswith(".zip"):
-        with zipfile.ZipFile(archive) as z:
-            z.extractall(into)
-        # zipfile drops the mode bits; Wine runs a program whatever they are.
-    else:
-        with tarfile.open(archive) as t:
-            t.extractall(into)
-    found = []
-    for root, _, files in os.walk(into):
-        found += [os.path.relpath(os.path.join(root, f), into) for f in files]
-    return sorted(found)
 
 
 def check_desktop_entry(folder):
@@ -87,20 +71,18 @@ def check_desktop_entry(folder):
           "the game from the entry's own folder (%k)")
 
 
-def check_contents(name, program, found, into):
-    want = sorted(f"{name}/{p}" for p in COMMON + [program]
-                  + ([] if program.endswith(".exe") else [DESKTOP]))
-    check(found == want, f"{name}: the archive holds {found}, want {want}")
-    folder = os.path.join(into, name)
+def check_contents(archive, into, name, platform, program):
+    extra = [] if program.endswith(".exe") else [DESKTOP, "tolvar.png"]
+    folder = check_archive(archive, into, name, COMMON + [program] + extra,
+                           sorted(LINKED[platform] + OWN_LICENCES))
     with open(os.path.join(folder, "config.ini"), "rb") as a, \
             open(os.path.join(REPO, "config.ini"), "rb") as b:
         check(a.read() == b.read(), f"{name}: config.ini is not the source tree's")
-    with open(os.path.join(folder, "licenses", "README.txt"), encoding="utf-8") as f:
-        check(CREDIT in f.read(), f"{name}: licenses/README.txt lacks FreeType's credit line")
-    with open(os.path.join(folder, "assets", "icon", "tolvar.png"), "rb") as a, \
-            open(os.path.join(REPO, "assets", "icon", "tolvar.png"), "rb") as b:
-        check(a.read() == b.read(), f"{name}: assets/icon/tolvar.png is not the source tree's")
-    if not program.endswith(".exe"):
+    for icon in ["assets/icon/tolvar.png"] + extra[1:]:
+        with open(os.path.join(folder, icon), "rb") as a, \
+                open(os.path.join(REPO, "assets", "icon", "tolvar.png"), "rb") as b:
+            check(a.read() == b.read(), f"{name}: {icon} is not the source tree's icon")
+    if extra:
         check_desktop_entry(folder)
     return os.path.join(folder, program)
 
@@ -135,16 +117,14 @@ def main():
         check(sorted(os.listdir(dist)) == sorted([f"{linux}.tar.gz", f"{win}.zip", f"{web}.zip"]),
               f"dist/ holds {sorted(os.listdir(dist))}")
 
-        into = os.path.join(top, "linux")
-        exe = check_contents(linux, "tolvar", unpack(os.path.join(dist, f"{linux}.tar.gz"),
-                                                     into), into)
+        exe = check_contents(os.path.join(dist, f"{linux}.tar.gz"), os.path.join(top, "linux"),
+                             linux, "linux", "tolvar")
         check(os.access(exe, os.X_OK), f"{linux}/tolvar is not executable")
         run_group(exe, os.path.join(work, "e2e-results", "linux"),
                   dict(os.environ, TOLVAR_RELEASE_DIR=os.path.dirname(exe)))
 
-        into = os.path.join(top, "windows")
-        exe = check_contents(win, "tolvar.exe", unpack(os.path.join(dist, f"{win}.zip"), into),
-                             into)
+        exe = check_contents(os.path.join(dist, f"{win}.zip"), os.path.join(top, "windows"), win,
+                             "windows", "tolvar.exe")
         # A zip keeps no Unix mode; run.py takes only an executable file.
         os.chmod(exe, 0o755)
         run([sys.executable, os.path.join(REPO, "tests", "windows", "imports.py"),
@@ -155,16 +135,11 @@ def main():
 
         # The page at the zip's root, as a game site serves an upload; the same browser cases
         # as the web build's, on the program and files unpacked into an empty folder.
-        into = os.path.join(top, "web")
-        found = unpack(os.path.join(dist, f"{web}.zip"), into)
         page = ["index.html", "icon.png", "tolvar.js", "tolvar.wasm", "tolvar-files.js",
                 "tolvar-files.data"]
-        licences = [f"licenses/{n}" for n in ("Allegro-LICENSE.txt", "DejaVu-LICENSE.txt",
-                                              "FreeType-FTL.txt", "README.txt",
-                                              "SDL2-LICENSE.txt", "icon-LICENSE.txt")]
-        check(found == sorted(page + licences), f"{web}.zip holds {found}")
-        with open(os.path.join(into, "licenses", "README.txt"), encoding="utf-8") as f:
-            check(CREDIT in f.read(), f"{web}: licenses/README.txt lacks FreeType's credit line")
+        into = check_archive(os.path.join(dist, f"{web}.zip"), os.path.join(top, "web"), None,
+                             page, sorted(LINKED["web"] + OWN_LICENCES))
+        found = page + [os.path.join("licenses", n) for n in os.listdir(os.path.join(into, "licenses"))]
         sizes = sum(os.path.getsize(os.path.join(into, p)) for p in found)
         print(f"release: {web}.zip is {os.path.getsize(os.path.join(dist, f'{web}.zip'))} bytes, "
               f"{sizes} unpacked", flush=True)

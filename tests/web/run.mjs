@@ -2,11 +2,11 @@
 // each on a page served from 127.0.0.1: the picture pixel-exact at zooms 1-4, on a HiDPI screen
 // and full-screen; the overlay read back; the keys; errors shown on the page; drift.
 //
-//   node tests/web/run.mjs --build BUILD_WEB [--page DIR] [--only NAME]
+//   node tests/web/run.mjs --build BUILD_WEB [--page DIR] [--drift DIR] [--only NAME]
 //
 // --build is the web build folder (cmake --preset web): the program's page, tolvar.js and
 // .wasm, and examples/drift/. --page takes the program from another folder instead (the web
-// zip unpacked). A case that fails runs again alone, once; every case that needed it is named
+// zip unpacked), --drift drift's page (its web zip unpacked). A case that fails runs again alone, once; every case that needed it is named
 // at the end and appended to $TOLVAR_RETRIED_FILE.
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
@@ -442,6 +442,39 @@ webCase("page_as_built", async (env) => {
   } finally { await p.close(); }
 });
 
+webCase("drift_as_built", async (env) => {
+  if (!env.drift) throw new Error("no drift build given");
+  // drift's own config.ini and tolvar's font, packed once with it (tolvar_game): its canvas
+  // at the configured size, the sprite drawn, no other program's files fetched.
+  const ini = fs.readFileSync(path.join(HERE, "..", "..", "examples", "drift", "config.ini"), "utf8");
+  const value = key => Number(new RegExp(`^${key}\\s*=\\s*(\\d+)`, "m").exec(ini)[1]);
+  const W = value("screenW"), H = value("screenH"), zoom = value("zoom");
+  const p = await Page.open(env.browser, pageFolder(env.drift, "drift", null));
+  try {
+    const st = await waitFor(`drift's ${W * zoom}x${H * zoom} canvas with its sprite`, async () => {
+      const st = await p.state();
+      if (st.exit !== null) throw new Error(`drift ended: ${st.status}`);
+      if (st.w !== W * zoom || st.h !== H * zoom || st.status !== "Running") return null;
+      const shot = await p.shot();
+      for (let y = 0; y < st.h; y += zoom) {
+        for (let x = 0; x < st.w; x += zoom) {
+          if (same(shot.get(Math.round(st.left) + x, Math.round(st.top) + y), DRIFT_SPRITE)) return st;
+        }
+      }
+      return null;
+    }, v => v !== null);
+    check(/> \+ Window ! /.test(st.log), "the log panel lacks the log");
+    const title = await p.page.title();
+    check(title === "drift", `the page's title is ${JSON.stringify(title)}`);
+    const fetched = await p.page.evaluate(() => performance.getEntriesByType("resource").map(e => e.name.split("/").pop()));
+    const packs = fetched.filter(n => n.endsWith(".data"));
+    check(JSON.stringify(packs) === JSON.stringify(["drift-files.data"]), `the page fetched the packs ${packs}`);
+    await p.keys("Escape");
+    const end = await waitFor("drift to end", () => p.state(), s => s.exit !== null, 10000);
+    check(end.exit === "0", `exit status ${end.exit}`);
+  } finally { await p.close(); }
+});
+
 webCase("drift_moves_by_time", async (env) => {
   if (!env.drift) throw new Error("no drift build given");
   const W = 256, H = 144, zoom = 2, speed = 48;
@@ -496,14 +529,16 @@ async function runOne(name, env) {
 
 async function main() {
   const args = parseArgs(process.argv.slice(2));
-  if (!args.build && !args.page) throw new Error("usage: run.mjs --build BUILD_WEB [--page DIR] [--only NAME]");
+  if (!args.build && !args.page && !args.drift) throw new Error("usage: run.mjs --build BUILD_WEB [--page DIR] [--drift DIR] [--only NAME]");
   const env = {
-    program: path.resolve(args.page || args.build),
-    drift: args.build ? path.resolve(args.build, "examples/drift") : null,
+    program: args.page || args.build ? path.resolve(args.page || args.build) : null,
+    drift: args.drift ? path.resolve(args.drift) : args.build ? path.resolve(args.build, "examples/drift") : null,
   };
   let names = Object.keys(CASES);
   if (args.only) names = names.filter(n => n === args.only);
-  if (!args.build) names = names.filter(n => n !== "drift_moves_by_time");
+  if (!env.drift) names = names.filter(n => !n.startsWith("drift_"));
+  // drift's page alone: the shell's cases need the shell's.
+  if (!args.build && !args.page) names = names.filter(n => n.startsWith("drift_"));
   if (!names.length) throw new Error(`no case matches ${args.only}`);
   // Root (CI) runs Chromium without its sandbox, which needs user namespaces root lacks here.
   env.browser = await chromium.launch({ executablePath: CHROMIUM, headless: true,

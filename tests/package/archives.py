@@ -1,0 +1,65 @@
+"""A game's release archive (the <target>_release target of cmake/TolvarGame.cmake) as a
+player gets it: unpacked into an empty folder, it holds exactly the game's files and
+licenses/, each licence the very file of what the program holds, each named in
+licenses/README.txt (FreeType's with its credit line)."""
+
+import os
+import tarfile
+import zipfile
+
+from check import check
+
+REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+# licenses/<name>: the file it must be.
+LICENCES = {
+    "Allegro-LICENSE.txt": "third_party/allegro/LICENSE.txt",
+    "FreeType-FTL.txt": "third_party/freetype/docs/FTL.TXT",
+    "SDL2-LICENSE.txt": "third_party/sdl2/LICENSE.txt",
+    "DejaVu-LICENSE.txt": "assets/fonts/LICENSE-DejaVu.txt",
+    "LICENSE-icon.txt": "assets/icon/LICENSE-icon.txt",
+}
+CREDIT = "Portions of this software are copyright © 2026 The FreeType Project"
+# What each platform's program holds of the bundled libraries (cmake/Allegro.cmake).
+LINKED = {
+    "linux": ["Allegro-LICENSE.txt"],
+    "windows": ["Allegro-LICENSE.txt", "FreeType-FTL.txt"],
+    "web": ["Allegro-LICENSE.txt", "FreeType-FTL.txt", "SDL2-LICENSE.txt"],
+}
+
+
+def unpack(archive, into):
+    """Unpacks into an empty folder; returns the paths inside, relative to it."""
+    os.makedirs(into)
+    if archive.endswith(".zip"):
+        with zipfile.ZipFile(archive) as z:
+            z.extractall(into)
+        # zipfile drops the mode bits; Wine runs a program whatever they are.
+    else:
+        with tarfile.open(archive) as t:
+            t.extractall(into)
+    found = []
+    for root, _, files in os.walk(into):
+        found += [os.path.relpath(os.path.join(root, f), into) for f in files]
+    return sorted(found)
+
+
+def check_archive(archive, into, folder, files, licences):
+    """Unpacks archive into the empty folder `into` and checks it holds `files` and
+    licenses/ with `licences` and README.txt, nothing else, under `folder` (None: at its
+    root). Returns where the game's files are."""
+    found = unpack(archive, into)
+    top = f"{folder}/" if folder else ""
+    want = sorted(top + p for p in files + [f"licenses/{n}" for n in licences + ["README.txt"]])
+    name = os.path.basename(archive)
+    check(found == want, f"{name} holds {found}, want {want}")
+    here = os.path.join(into, folder) if folder else into
+    with open(os.path.join(here, "licenses", "README.txt"), encoding="utf-8") as f:
+        readme = f.read()
+    for n in licences:
+        with open(os.path.join(here, "licenses", n), "rb") as a, \
+                open(os.path.join(REPO, LICENCES[n]), "rb") as b:
+            check(a.read() == b.read(), f"{name}: licenses/{n} is not {LICENCES[n]}")
+        check(f": {n}\n" in readme, f"{name}: licenses/README.txt does not name {n}")
+    if "FreeType-FTL.txt" in licences:
+        check(CREDIT in readme, f"{name}: licenses/README.txt lacks FreeType's credit line")
+    return here

@@ -1,0 +1,92 @@
+#!/usr/bin/env python3
+"""The web package as a game's project meets it, from a tolvar web build tree:
+
+1. `cmake --install` into a temporary prefix, which is then moved elsewhere;
+2. the prefix holds the library, the headers, the bundled Allegro with SDL2 and FreeType
+   (static), the page template and a game's CMake functions;
+3. examples/drift builds against it under Emscripten's toolchain as the README says
+   (emcmake cmake -DCMAKE_FIND_ROOT_PATH=<prefix>), and its drift_release makes the web zip:
+   unpacked into an empty folder it holds the page at its root and the licences
+   (tests/package/archives.py), and its page runs drift in headless Chromium from there, on
+   the files packed once with it (tests/web/run.mjs --drift).
+
+    tests/package/check_web.py --build build-web
+
+Work files stay in <build>/package-check/.
+"""
+
+import argparse
+import os
+import shutil
+import sys
+import tempfile
+
+sys.dont_write_bytecode = True
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+
+from check import Failed, cache_value, check, install_and_move, run  # noqa: E402
+from archives import LINKED, check_archive  # noqa: E402
+
+EXPECTED = [
+    "lib/libtolvar.a",
+    "lib/tolvar/allegro/lib/liballegro-static.a",
+    "lib/tolvar/allegro/lib/libSDL2.a",
+    "lib/tolvar/allegro/lib/libfreetype.a",
+    "lib/tolvar/allegro/lib/pkgconfig/allegro-static-5.pc",
+    "lib/tolvar/allegro/include/allegro5/allegro.h",
+    "lib/cmake/tolvar/tolvarConfig.cmake",
+    "lib/cmake/tolvar/TolvarGame.cmake",
+    "lib/cmake/tolvar/game/index.html",
+    "include/tolvar/game/Game.h",
+    "share/tolvar/assets/fonts/DejaVuSans.ttf",
+    "share/tolvar/licenses/SDL2-LICENSE.txt",
+]
+PAGE = ["index.html", "drift.js", "drift.wasm", "drift-files.js", "drift-files.data"]
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__,
+                                 formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--build", required=True, help="a configured and built web tolvar tree")
+    ap.add_argument("--emcmake", default="emcmake")
+    args = ap.parse_args()
+    build = os.path.abspath(args.build)
+    source = cache_value(build, "CMAKE_HOME_DIRECTORY")
+    cmake = cache_value(build, "CMAKE_COMMAND")
+    work = os.path.join(build, "package-check")
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    top = tempfile.mkdtemp(prefix="tolvar-package-web-")
+    try:
+        prefix = install_and_move(cmake, build, top)
+        missing = [p for p in EXPECTED if not os.path.isfile(os.path.join(prefix, p))]
+        check(not missing, f"the prefix lacks {missing}")
+        drift = os.path.join(work, "drift-web")
+        # The README's line: Emscripten's toolchain searches its own root only; the prefix
+        # is one more.
+        run([args.emcmake, cmake, "-S", os.path.join(source, "examples", "drift"), "-B", drift,
+             f"-DCMAKE_FIND_ROOT_PATH={prefix}", "-DCMAKE_BUILD_TYPE=Release"])
+        found = cache_value(drift, "tolvar_DIR")
+        check(found == os.path.join(prefix, "lib", "cmake", "tolvar"),
+              f"drift found tolvar in {found}, not in the moved prefix")
+        run([cmake, "--build", drift, "--parallel", "2", "--target", "drift_release"])
+        dist = os.path.join(drift, "dist")
+        zips = [n for n in os.listdir(dist) if n.endswith("-web.zip")]
+        check(len(zips) == 1, f"drift_release made {os.listdir(dist)}")
+        folder = check_archive(os.path.join(dist, zips[0]), os.path.join(top, "drift-zip"), None,
+                               PAGE, LINKED["web"] + ["DejaVu-LICENSE.txt"])
+        print(run(["node", os.path.join(source, "tests", "web", "run.mjs"), "--drift", folder])
+              [-2000:], flush=True)
+    except Failed as e:
+        print(f"package (web): FAILED: {e}")
+        return 1
+    finally:
+        shutil.rmtree(top, ignore_errors=True)
+    print("package (web): the installed web package builds drift's web zip, whose page runs "
+          "from an empty folder")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
