@@ -7,14 +7,23 @@
 
 namespace tolvar {
 
-// One gamepad as a game reads it once a pass (through Input::gamepad). Buttons and sticks are
-// numbered as the library numbers them. A pad the library knows (Allegro 5.2.11's gamepad
-// mappings: on Linux its database of SDL mappings, on Windows every XInput pad, in the browser
-// every pad with the standard mapping) is laid out as ALLEGRO_GAMEPAD_BUTTON and
-// ALLEGRO_GAMEPAD_STICK say: buttons A 0, B 1, X 2, Y 3, left shoulder 4, right shoulder 5,
-// Back 6, Start 7, Guide 8, left thumb 9, right thumb 10; sticks D-pad 0 (x, y each -1, 0 or
-// 1), left thumbstick 1, right thumbstick 2 (x, y), left trigger 3 and right trigger 4 (one
-// axis each). Another pad has its buttons and axes in the order its driver reports them.
+// The numbers of a gamepad's buttons and sticks where the library knows the pad (Allegro
+// 5.2.11's gamepad mappings: on Linux a pad of its database of SDL mappings, on Windows every
+// XInput pad, in the browser every pad with the standard mapping), the same on every platform:
+// those of the library's ALLEGRO_GAMEPAD_BUTTON and ALLEGRO_GAMEPAD_STICK, which it declares only
+// under ALLEGRO_UNSTABLE. Another pad (type unknown to the library) has its buttons and sticks in
+// the order its driver reports them.
+struct PadButton {
+    static constexpr int A = 0, B = 1, X = 2, Y = 3, LeftShoulder = 4, RightShoulder = 5, Back = 6,
+                         Start = 7, Guide = 8, LeftThumb = 9, RightThumb = 10;
+};
+// The D-pad is stick 0 (x, y each -1, 0 or 1), the left thumbstick stick 1 and the right one 2
+// (x, y), each trigger a stick of one axis (0 at rest, 1 pressed fully).
+struct PadStick {
+    static constexpr int Dpad = 0, LeftThumb = 1, RightThumb = 2, LeftTrigger = 3, RightTrigger = 4;
+};
+
+// One gamepad as a game reads it once a pass (through Input::gamepad), numbered as above.
 // Axes run from -1 to 1 (y grows downwards), 0 at rest.
 class Gamepad {
   public:
