@@ -39,6 +39,28 @@ std::vector<MonitorRect> libraryMonitors() {
     return monitors;
 }
 
+// The library's joysticks as they are now, with the state each reads at this moment.
+std::vector<Gamepad::Plugged> libraryGamepads() {
+    std::vector<Gamepad::Plugged> pads;
+    for (int i = 0; i < al_get_num_joysticks(); ++i) {
+        ALLEGRO_JOYSTICK* joystick = al_get_joystick(i);
+        if (joystick == nullptr || !al_get_joystick_active(joystick)) {
+            continue;
+        }
+        Gamepad::Plugged pad;
+        pad.id = joystick;
+        const char* name = al_get_joystick_name(joystick);
+        pad.name = name ? name : "";
+        pad.buttons = al_get_joystick_num_buttons(joystick);
+        for (int s = 0; s < al_get_joystick_num_sticks(joystick); ++s) {
+            pad.axes.push_back(al_get_joystick_num_axes(joystick, s));
+        }
+        al_get_joystick_state(joystick, &pad.now);
+        pads.push_back(std::move(pad));
+    }
+    return pads;
+}
+
 std::vector<double> ratesOf(const std::vector<DesktopMonitor>& monitors) {
     std::vector<double> rates(monitors.size());
     std::transform(monitors.begin(), monitors.end(), rates.begin(),
@@ -188,13 +210,21 @@ int Window::init() {
     al_set_window_title(display, title.c_str());
     desktop->track(display);
 
-    // The close button and resizes from the display's events. The keyboard is polled; its
-    // events only fill in presses a snapshot missed (KeyLatches::replay).
+    // The close button and resizes from the display's events. The keyboard is polled for the
+    // bindings; its events fill in presses a snapshot missed (KeyLatches::replay) and, with the
+    // mouse's and the joysticks', make the game's input of each pass.
     events = al_create_event_queue();
     if (events) {
         al_register_event_source(events, al_get_display_event_source(display));
         if (al_is_keyboard_installed()) {
             al_register_event_source(events, al_get_keyboard_event_source());
+        }
+        if (al_is_mouse_installed()) {
+            al_register_event_source(events, al_get_mouse_event_source());
+        }
+        if (al_is_joystick_installed()) {
+            al_register_event_source(events, al_get_joystick_event_source());
+            followGamepads();  // the pads plugged in before the start
         }
     }
 
@@ -230,7 +260,15 @@ void Window::pollEvents() {
                                        al_get_display_width(display),
                                        al_get_display_height(display), al_get_time()));
 
+    passInput.beginPass();
     readDisplayEvents();
+    if (display != nullptr && al_is_keyboard_installed()) {
+        // The keys as the bindings will read them this pass: what the game's down() answers,
+        // and left Alt for the next pass's filtering of the bindings.
+        KeyboardState snapshot{};
+        al_get_keyboard_state(&snapshot);
+        passInput.keysHeld(keys->focus.view(keysDown(snapshot), snapshot.display == display));
+    }
 
     carryOut(placement->tick(al_get_display_width(display), al_get_display_height(display),
                              al_get_time()));
@@ -244,7 +282,19 @@ void Window::readDisplayEvents() {
             if (keys->focus.keyEvent(event.keyboard.keycode,
                                      (event.keyboard.modifiers & ALLEGRO_KEYMOD_ALT) != 0)) {
                 queueKey(*keys, event.keyboard.keycode, event.type == ALLEGRO_EVENT_KEY_DOWN);
+                passInput.event(event);
             }
+        } else if (event.type == ALLEGRO_EVENT_KEY_CHAR) {
+            if (keys->focus.focused) {
+                passInput.event(event);
+            }
+        } else if (event.type == ALLEGRO_EVENT_JOYSTICK_CONFIGURATION) {
+            followGamepads();
+        } else if ((event.type >= ALLEGRO_EVENT_JOYSTICK_AXIS &&
+                    event.type <= ALLEGRO_EVENT_JOYSTICK_BUTTON_UP) ||
+                   (event.type >= ALLEGRO_EVENT_MOUSE_AXES &&
+                    event.type <= ALLEGRO_EVENT_MOUSE_BUTTON_UP)) {
+            passInput.event(event);
         } else if (event.type == ALLEGRO_EVENT_DISPLAY_SWITCH_IN) {
             keys->focus.switchIn();
         } else if (event.type == ALLEGRO_EVENT_DISPLAY_SWITCH_OUT) {
@@ -259,6 +309,14 @@ void Window::readDisplayEvents() {
             placement->displayResized();
             displayChanged = true;
         }
+    }
+}
+
+void Window::followGamepads() {
+    al_reconfigure_joysticks();
+    for (const GamepadChange& change : passInput.gamepadsNow(libraryGamepads())) {
+        log("gamepad " + std::to_string(change.pad) +
+            (change.connected ? " connected: " : " disconnected: ") + change.name + "\n");
     }
 }
 

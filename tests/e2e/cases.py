@@ -11,6 +11,7 @@ import cases_tiling  # noqa: F401
 import cases_soak  # noqa: F401
 import cases_example  # noqa: F401
 import cases_lifecycle  # noqa: F401
+import cases_input  # noqa: F401
 import cases_xerrors  # noqa: F401
 import cases_release  # noqa: F401
 from harness import CASES  # noqa: F401

@@ -572,7 +572,7 @@ class Context:
 
 CASES = []  # (group, name, function)
 # Groups that drive another program than tolvar, given as --exe: run only when named.
-OTHER_PROGRAM_GROUPS = {"example", "lifecycle", "release", "xerrors", "xerrortrap"}
+OTHER_PROGRAM_GROUPS = {"example", "input", "lifecycle", "release", "xerrors", "xerrortrap"}
 
 
 def case(group):

@@ -1,6 +1,7 @@
 // The browser build's end-to-end cases, in Debian's headless Chromium driven by playwright-core,
 // each on a page served from 127.0.0.1: the picture pixel-exact at zooms 1-4, on a HiDPI screen
-// and full-screen; the overlay read back; the keys; errors shown on the page; drift.
+// and full-screen; the overlay read back; the keys; errors shown on the page; drift; a gamepad
+// plugged in while a game runs.
 //
 //   node tests/web/run.mjs --build BUILD_WEB [--page DIR] [--drift DIR] [--only NAME]
 //
@@ -253,11 +254,12 @@ function testConfig({ W = 320, H = 240, zoom = 2, extra = "" } = {}) {
 }
 
 class Page {
-  static async open(browser, dir, { scale = 1 } = {}) {
+  static async open(browser, dir, { scale = 1, init = null } = {}) {
     const p = new Page();
     p.dir = dir;
     p.server = await serve(dir);
     p.context = await browser.newContext({ viewport: SCREEN, screen: SCREEN, deviceScaleFactor: scale });
+    if (init) await p.context.addInitScript(init);
     p.page = await p.context.newPage();
     p.console = [];
     p.page.on("console", m => p.console.push(m.text()));
@@ -507,6 +509,61 @@ webCase("drift_moves_by_time", async (env) => {
   } finally { await p.close(); }
 });
 
+// A scripted navigator.getGamepads, set before the page's scripts run: headless Chromium has no
+// pads. window.tolvarPads holds what it answers; a pad is plugged in and out with the events the
+// browser would send.
+const SCRIPTED_GAMEPADS = () => {
+  window.tolvarPads = [];
+  Object.defineProperty(Navigator.prototype, "getGamepads", { value: () => window.tolvarPads.slice(), configurable: true });
+  window.tolvarPlug = (id) => {
+    const pad = { id, index: 0, connected: true, mapping: "standard", timestamp: performance.now(),
+      axes: [0, 0, 0, 0], buttons: Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 })) };
+    window.tolvarPads[0] = pad;
+    const e = new Event("gamepadconnected");
+    e.gamepad = pad;
+    window.dispatchEvent(e);
+  };
+  window.tolvarButton = (b, pressed) => {
+    const pad = window.tolvarPads[0];
+    pad.buttons[b] = { pressed, touched: pressed, value: pressed ? 1 : 0 };
+    pad.timestamp = performance.now() + 1;
+  };
+  window.tolvarUnplug = () => {
+    const pad = window.tolvarPads[0];
+    pad.connected = false;
+    window.tolvarPads[0] = null;
+    const e = new Event("gamepaddisconnected");
+    e.gamepad = pad;
+    window.dispatchEvent(e);
+  };
+};
+
+webCase("gamepad_plugged_in_while_running", async (env) => {
+  if (!env.inputLog) throw new Error("no input-log build given");
+  const p = await Page.open(env.browser, pageFolder(env.inputLog, "tolvar_input_log", testConfig(), { "font.tga": fontTga() }),
+    { init: SCRIPTED_GAMEPADS });
+  try {
+    const log = async (what, re) => (await waitFor(what, () => p.state(), s => s.exit !== null || re.test(s.log), 15000)).log;
+    const started = await log("the game to run", /> \+ Window ! /);
+    check(!/gamepad/.test(started), `a gamepad before one was plugged in: ${JSON.stringify(started)}`);
+    await p.page.evaluate(() => window.tolvarPlug("tolvar web pad"));
+    const plugged = await log("the pad's line in the log", /> gamepad 0 connected: .+\n/);
+    check(/> gamepad 0 connected: .+\n/.test(plugged), `the log lacks the pad: ${JSON.stringify(plugged)}`);
+    // Button 0 of the standard mapping is A, the library's gamepad button 0.
+    await p.page.evaluate(() => window.tolvarButton(0, true));
+    await log("pad 0's press in the log", /> pad 0 pressed 0\n/);
+    await p.page.evaluate(() => window.tolvarButton(0, false));
+    await log("pad 0's release in the log", /> pad 0 released 0\n/);
+    await p.page.evaluate(() => window.tolvarUnplug());
+    const gone = await log("the pad's removal in the log", /> gamepad 0 disconnected: .+\n/);
+    const order = ["> gamepad 0 connected: ", "> pad 0 pressed 0\n", "> pad 0 released 0\n", "> gamepad 0 disconnected: "].map(l => gone.indexOf(l));
+    check(order.every((at, i) => at >= 0 && (i === 0 || at > order[i - 1])), `the log, out of order: ${JSON.stringify(gone)}`);
+    await p.keys("Escape");
+    const end = await waitFor("the game to end", () => p.state(), s => s.exit !== null, 10000);
+    check(end.exit === "0", `exit status ${end.exit}: ${end.status}`);
+  } finally { await p.close(); }
+});
+
 // -- running ------------------------------------------------------------------------------
 
 function parseArgs(argv) {
@@ -533,10 +590,12 @@ async function main() {
   const env = {
     program: args.page || args.build ? path.resolve(args.page || args.build) : null,
     drift: args.drift ? path.resolve(args.drift) : args.build ? path.resolve(args.build, "examples/drift") : null,
+    inputLog: args.build ? path.resolve(args.build, "tests/e2e/programs") : null,
   };
   let names = Object.keys(CASES);
   if (args.only) names = names.filter(n => n === args.only);
   if (!env.drift) names = names.filter(n => !n.startsWith("drift_"));
+  if (!env.inputLog) names = names.filter(n => n !== "gamepad_plugged_in_while_running");
   // drift's page alone: the shell's cases need the shell's.
   if (!args.build && !args.page) names = names.filter(n => n.startsWith("drift_"));
   if (!names.length) throw new Error(`no case matches ${args.only}`);

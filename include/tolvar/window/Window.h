@@ -1,6 +1,7 @@
 #pragma once
 
 #include <allegro5/allegro.h>
+#include <tolvar/window/Input.h>
 #include <tolvar/window/Layout.h>
 
 #include <memory>
@@ -50,6 +51,10 @@ class Window {
     void pollEvents();
     // True once the window manager's close (button, Alt+F4) was asked for.
     bool closeRequested() const { return closeAsked; }
+    // This pass's keys, characters, mouse buttons and gamepads, as pollEvents took them in
+    // (see Input for what a game may rely on). The window plugs gamepads in and out itself as
+    // the library reports them (al_reconfigure_joysticks), with a log line for each.
+    const Input& input() const { return passInput; }
 
     int currentMonitor() const;
     // The client area's top-left corner in desktop pixels, as the window stands now.
@@ -91,6 +96,8 @@ class Window {
     // The display's own events since the last pass (the close button, a resize, the focus
     // coming and going) and the keys' presses and releases.
     void readDisplayEvents();
+    // Reconfigures the library's joysticks and tells the input which pads are plugged in now.
+    void followGamepads();
     // Tells the placement where the window stands at this moment, before a key acts.
     void freshCorner();
     // Carries out what the placement decided, in order.
@@ -115,6 +122,7 @@ class Window {
     // Where the window stands, its mode and its zoom.
     std::unique_ptr<Placement> placement;
     ALLEGRO_EVENT_QUEUE* events = nullptr;
+    Input passInput;
     bool closeAsked = false;
     bool initialised = false;
     // False until the first frame is presented: that one is copied the cheapest way to start.

@@ -17,7 +17,10 @@
 #include <tolvar/game/Game.h>
 #include <tolvar/game/ShellGame.h>
 #include <tolvar/game/TolvarGame.h>
+#include <tolvar/window/Gamepad.h>
+#include <tolvar/window/Input.h>
 #include <tolvar/window/Layout.h>
+#include <tolvar/window/ShellBindings.h>
 #include <tolvar/window/Window.h>
 
 #include <string>
