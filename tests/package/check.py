@@ -189,9 +189,10 @@ def check_program(prefix):
     check("not found" not in libs, f"bin/tolvar does not find every library:\n{libs}")
 
 
-def run_in_folder(x, exe, share, title):
+def run_in_folder(x, exe, share, title, expected_log=LOG_START + LOG_END):
     """Starts exe in the folder share, on the config.ini and font found there, on the suite's
-    X server x: a window titled title; Escape ends it with the usual log."""
+    X server x: a window titled title; Escape ends it with the usual log (the test scene's,
+    unless told)."""
     name = os.path.basename(exe)
     print(f"+ {exe} in {share}, on a private X server, then Escape", flush=True)
     log_path = os.path.join(tempfile.mkdtemp(prefix="tolvar-package-run-"), "stdout.txt")
@@ -219,7 +220,7 @@ def run_in_folder(x, exe, share, title):
         with open(log_path) as f:
             log = f.read()
         # The pacing line comes once the first frames are measured (cases_pacing checks it).
-        check(PACING_LINE.sub("", log) == LOG_START + LOG_END, f"{name} logged {log!r}")
+        check(PACING_LINE.sub("", log) == expected_log, f"{name} logged {log!r}")
     finally:
         stop_process(proc)
         shutil.rmtree(os.path.dirname(log_path), ignore_errors=True)
@@ -478,7 +479,7 @@ def main():
         with XServer() as x:
             run_in_folder(x, os.path.join(prefix, "bin", "tolvar"),
                           os.path.join(prefix, "share", "tolvar"), "tolvar")
-            run_in_folder(x, drift, drift_folder, "drift")
+            run_in_folder(x, drift, drift_folder, "drift", GAME_LOG_START + GAME_LOG_END)
             run_readme_game(x, game, prefix, os.path.join(top, "e2e"), results)
         run_e2e(drift, os.path.join(results, "package-find"))
         run_e2e(by_source, os.path.join(results, "package-subdir"), "-k", "scene")

@@ -26,7 +26,9 @@ namespace tolvar {
 //   window()->present() once a pass, at the end of draw.
 // - update as it comes reads this pass's input and answers the shell's keys: Escape and the
 //   window manager's close set quit, Alt+Enter and Alt+1..4 switch the display mode. A game
-//   overriding update calls ShellGame::update first (or readKeyboard, then shellInput).
+//   overriding update calls ShellGame::update first (or readKeyboard, then shellInput), then
+//   reads input(): the pass's presses in order, the characters typed, the mouse's buttons
+//   and the gamepads, none of the shell's own bindings among them.
 // - done and the destructor release the font, then the configuration; the window (display
 //   and buffer) goes with the game, after everything a derived game holds, since a derived
 //   class's members go before its base's. Library handles a game makes itself (bitmaps,
@@ -63,6 +65,10 @@ class ShellGame : public TolvarGame {
     // The keys every game on the shell answers alike, from the last snapshot: Escape and the
     // window manager's close set quit, Alt+Enter and Alt+1..4 go to the window.
     void shellInput();
+
+    // This pass's key events, characters, mouse buttons and gamepads, as readKeyboard took
+    // them in (see <tolvar/window/Input.h> for what a game may rely on).
+    const Input& input() const { return window_->input(); }
 
     // Null before init and after a failed one.
     Window* window() const { return window_.get(); }

@@ -1,11 +1,11 @@
 // A derived game that logs the input of every pass that had any: the key events in order (by
 // the library's key code, the same on every platform, where key names are not), the text typed
-// and the gamepads' button presses and releases. The shell's keys act as in the
-// test scene (Escape quits, Alt+Enter and Alt+1..4 switch the display).
+// and the gamepads' button presses and releases. The shell's keys act as in every game
+// (Escape quits, Alt+Enter and Alt+1..4 switch the display).
 #include <allegro5/allegro.h>
-#include <tolvar/app/Exit.h>
 #include <tolvar/app/Log.h>
-#include <tolvar/game/Game.h>
+#include <tolvar/app/Play.h>
+#include <tolvar/game/ShellGame.h>
 #include <tolvar/window/Input.h>
 
 #include <cstdio>
@@ -29,11 +29,10 @@ std::string escaped(const std::string& text) {
     return out;
 }
 
-class InputLog : public tolvar::Game {
+class InputLog : public tolvar::ShellGame {
     int update() override {
-        readKeyboard();
-        shellInput();
-        const tolvar::Input& in = window->input();
+        ShellGame::update();
+        const tolvar::Input& in = input();
         if (!in.keyEvents().empty()) {
             std::string line = "keys:";
             for (const tolvar::KeyEvent& k : in.keyEvents()) {
@@ -63,20 +62,15 @@ class InputLog : public tolvar::Game {
         }
         return 0;
     }
+    // A frame all of the colour the suite waits for (the test scene's outline).
+    int draw() override {
+        al_set_target_bitmap(window()->getBuffer());
+        al_clear_to_color(al_map_rgb(200, 200, 100));
+        window()->present();
+        return 0;
+    }
 };
-
-int play() {
-    InputLog game;
-    if (game.init() != 0) {
-        return 1;
-    }
-    const int status = game.run();
-    if (status == 0) {
-        game.done();
-    }
-    return status;
-}
 
 }  // namespace
 
-int main() { return tolvar::exitStatus(play()); }
+int main() { return tolvar::play<InputLog>(); }
