@@ -164,8 +164,9 @@ function(_tolvar_bundled_cmake name src)
     _tolvar_missing_defines("${_text}" _missing ${_arg_REQUIRE})
     if(_missing)
       list(JOIN _missing ", " _missing)
-      message(FATAL_ERROR "The bundled ${name} was configured without ${_missing}: a driver "
-        "or codec library it needs was not found (log: ${_root}/${_log}configure.log). Its "
+      file(RELATIVE_PATH _rel "${PROJECT_SOURCE_DIR}" "${src}")
+      message(FATAL_ERROR "The bundled ${_rel} was configured without ${_missing}: a library "
+        "of a wanted driver or codec was not found (log: ${_root}/${_log}configure.log). Its "
         "build dependencies: scripts/deps.sh build")
     endif()
   endif()
@@ -344,7 +345,7 @@ function(tolvar_build_bundled_allegro_web out_prefix)
   # preprocessor on scripts this tree does not keep).
   set(_zlib_options -DCMAKE_BUILD_TYPE=Release -DZLIB_BUILD_EXAMPLES=OFF -DSKIP_INSTALL_FILES=ON)
   set(_png_options -DCMAKE_BUILD_TYPE=Release -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF
-    -DPNG_TOOLS=OFF -DPNG_EXECUTABLES=OFF -DPNG_FRAMEWORK=OFF -DPNG_HARDWARE_OPTIMIZATIONS=OFF
+    -DPNG_TOOLS=OFF -DPNG_FRAMEWORK=OFF -DPNG_HARDWARE_OPTIMIZATIONS=OFF
     -DSKIP_INSTALL_FILES=ON)
   set(_options
     -DCMAKE_BUILD_TYPE=Release -DSHARED=OFF -DALLEGRO_SDL=ON
@@ -463,6 +464,15 @@ else()
   target_link_libraries(tolvar_allegro INTERFACE Allegro::allegro_primitives
     Allegro::allegro_image Allegro::allegro_font Allegro::allegro_ttf Allegro::allegro_memfile
     Allegro::allegro_acodec Allegro::allegro_audio Allegro::allegro)
+  if(EMSCRIPTEN)
+    # SDL 2.32's Web Audio callback calls dynCall, which SDL asks the link for with EM_JS_DEPS.
+    # Emscripten 3.1.6 has no EM_JS_DEPS (cmake/web/em_js_deps.h makes it empty), so dynCall
+    # is left out and every callback fails with "dynCall is not defined": silence. The same
+    # functions named to the link here, for every program on Allegro's audio (tests/web/run.mjs,
+    # case sound_and_png, hears it).
+    target_link_options(tolvar_allegro INTERFACE
+      "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=$autoResumeAudioContext,$dynCall")
+  endif()
   if(WIN32)
     # Without it Allegro's headers declare its functions as imported from its DLLs.
     target_compile_definitions(tolvar_allegro INTERFACE ALLEGRO_STATICLINK)
