@@ -465,13 +465,21 @@ else()
     Allegro::allegro_image Allegro::allegro_font Allegro::allegro_ttf Allegro::allegro_memfile
     Allegro::allegro_acodec Allegro::allegro_audio Allegro::allegro)
   if(EMSCRIPTEN)
-    # SDL 2.32's Web Audio callback calls dynCall, which SDL asks the link for with EM_JS_DEPS.
-    # Emscripten 3.1.6 has no EM_JS_DEPS (cmake/web/em_js_deps.h makes it empty), so dynCall
-    # is left out and every callback fails with "dynCall is not defined": silence. The same
-    # functions named to the link here, for every program on Allegro's audio (tests/web/run.mjs,
-    # case sound_and_png, hears it).
-    target_link_options(tolvar_allegro INTERFACE
-      "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=$autoResumeAudioContext,$dynCall")
+    # SDL 2.32's Web Audio callback calls dynCall('vp', ...) (and autoResumeAudioContext),
+    # which Emscripten 3.1.6 gets wrong twice, so every callback throws and the game is
+    # silent (tests/web/run.mjs, case sound_and_png, hears it):
+    # - SDL asks for both with EM_JS_DEPS, which 3.1.6 lacks (cmake/web/em_js_deps.h makes it
+    #   empty): linked without ASYNCIFY, "dynCall is not defined". Named to the link here,
+    #   from a file: a '$' in a link option reaches emcc doubled by the Makefile generator.
+    # - With ASYNCIFY, dynCall goes through the exports dynCall_<signature>, and 3.1.6 knows
+    #   no 'p' (pointer) there: dynCall_vp is missing. It is dynCall_vi on wasm32.
+    set(_deps "${PROJECT_BINARY_DIR}/sdl2-audio-js-deps.txt")
+    set(_pre "${PROJECT_BINARY_DIR}/sdl2-audio-dyncall.js")
+    file(WRITE "${_deps}" "$autoResumeAudioContext\n$dynCall\n")
+    file(WRITE "${_pre}"
+      "Module['dynCall_vp'] = function (ptr, arg) { return Module['dynCall_vi'](ptr, arg); };\n")
+    target_link_options(tolvar_allegro INTERFACE "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${_deps}"
+      "SHELL:--pre-js ${_pre}")
   endif()
   if(WIN32)
     # Without it Allegro's headers declare its functions as imported from its DLLs.

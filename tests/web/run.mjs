@@ -519,6 +519,7 @@ webCase("sound_and_png", async (env) => {
     // silence, and no louder than the sample.
     check(tap.calls > 0 && tap.peak > 0.2 && tap.peak <= 0.55,
       `${tap.calls} Web Audio callbacks, the loudest frame ${tap.peak.toFixed(3)}, want 0.2 to 0.55`);
+    console.log(`web: sound_and_png: ${tap.calls} Web Audio callbacks, the loudest frame ${tap.peak.toFixed(3)}`);
   } finally { await p.close(); }
 });
 
