@@ -469,10 +469,11 @@ else()
     # which Emscripten 3.1.6 gets wrong twice, so every callback throws and the game is
     # silent (tests/web/run.mjs, case sound_and_png, hears it):
     # - SDL asks for both with EM_JS_DEPS, which 3.1.6 lacks (cmake/web/em_js_deps.h makes it
-    #   empty): linked without ASYNCIFY, "dynCall is not defined". Named to the link here,
-    #   from a file: a '$' in a link option reaches emcc doubled by the Makefile generator.
-    # - With ASYNCIFY, dynCall goes through the exports dynCall_<signature>, and 3.1.6 knows
-    #   no 'p' (pointer) there: dynCall_vp is missing. It is dynCall_vi on wasm32.
+    #   empty), and 3.1.6 includes dynCall by default only where DYNCALLS was set before
+    #   ASYNCIFY turns it on: "dynCall is not defined". Both are named to the link here, from
+    #   a file: a '$' in a link option reaches emcc doubled by the Makefile generator.
+    # - With ASYNCIFY (DYNCALLS), dynCall goes through the exports dynCall_<signature>, and
+    #   3.1.6 knows no 'p' (pointer) there: dynCall_vp is missing. It is dynCall_vi on wasm32.
     set(_deps "${PROJECT_BINARY_DIR}/sdl2-audio-js-deps.txt")
     set(_pre "${PROJECT_BINARY_DIR}/sdl2-audio-dyncall.js")
     file(WRITE "${_deps}" "$autoResumeAudioContext\n$dynCall\n")
