@@ -24,7 +24,8 @@ set(TOLVAR_ALLEGRO_CACHE_DIR "${PROJECT_SOURCE_DIR}/build-allegro" CACHE PATH
 
 set(_tolvar_allegro_fixed 5.2.11)
 set(_tolvar_allegro_modules
-  allegro-5 allegro_primitives-5 allegro_image-5 allegro_font-5 allegro_ttf-5 allegro_memfile-5)
+  allegro-5 allegro_primitives-5 allegro_image-5 allegro_font-5 allegro_ttf-5 allegro_memfile-5
+  allegro_audio-5 allegro_acodec-5)
 
 # The release as the library itself reports it: ALLEGRO_VERSION_STR gives x.y.z and
 # ALLEGRO_RELEASE_NUMBER is one more than the fourth number (x.y.z.3 is release 4; 0 is git).
@@ -124,23 +125,92 @@ macro(_tolvar_cache_slot what manifest out_prefix)
     --unset=CXXFLAGS --unset=CPPFLAGS --unset=LDFLAGS)
 endmacro()
 
-# Builds third_party/allegro (core, primitives, image, font, TTF and memfile addons; static) unless a
-# build of the same sources, options and compilers is already in the cache, and returns the
-# install prefix. The key is a hash of all three, so the plain, sanitized, fuzzing, Debug and
-# analysis build directories share one build: the library is C, built the same way for all
-# (uninstrumented, as the system's would be), and each of them only links it. The compilers
-# are the system's default ones, never the build directory's, for the same reason.
+# Of the names given, those that the C header text does not #define.
+function(_tolvar_missing_defines text out)
+  set(_missing "")
+  foreach(_name IN LISTS ARGN)
+    if(NOT text MATCHES "(^|\n)#define ${_name}([ \t\n]|$)")
+      list(APPEND _missing "${_name}")
+    endif()
+  endforeach()
+  set(${out} "${_missing}" PARENT_SCOPE)
+endfunction()
+
+# Configures, builds and installs one bundled CMake project into the calling build function's
+# cache slot (its _root, _prefix, _jobs, _clean_env, _generator, _common and _config), the
+# logs in <name>-configure.log, -build.log and -install.log (Allegro's: configure.log,
+# build.log, install.log). With REQUIRE, the configuration headers Allegro generated must
+# define each name given: Allegro leaves out a driver or codec whose library it does not find
+# with only a warning in its log, which would leave the game silent at run time.
+#   _tolvar_bundled_cmake(<name> <source> [<option>...] [REQUIRE <define>...])
+function(_tolvar_bundled_cmake name src)
+  cmake_parse_arguments(PARSE_ARGV 2 _arg "" "" "REQUIRE")
+  set(_log "${name}-")
+  if(name STREQUAL "allegro")
+    set(_log "")
+  endif()
+  set(_build "${_root}/build-${name}")
+  _tolvar_allegro_step(${_log}configure "${_root}" ${_clean_env} ${CMAKE_COMMAND}
+    -S "${src}" -B "${_build}" ${_generator} ${_arg_UNPARSED_ARGUMENTS} ${_common}
+    "-DCMAKE_INSTALL_PREFIX=${_prefix}")
+  if(_arg_REQUIRE)
+    file(GLOB _headers "${_build}/include/allegro5/internal/aintern_*_cfg.h"
+      "${_build}/include/allegro5/platform/alplatf.h")
+    set(_text "")
+    foreach(_h IN LISTS _headers)
+      file(READ "${_h}" _t)
+      string(APPEND _text "${_t}\n")
+    endforeach()
+    _tolvar_missing_defines("${_text}" _missing ${_arg_REQUIRE})
+    if(_missing)
+      list(JOIN _missing ", " _missing)
+      file(RELATIVE_PATH _rel "${PROJECT_SOURCE_DIR}" "${src}")
+      message(FATAL_ERROR "The bundled ${_rel} was configured without ${_missing}: a library "
+        "of a wanted driver or codec was not found (log: ${_root}/${_log}configure.log). Its "
+        "build dependencies: scripts/deps.sh build")
+    endif()
+  endif()
+  _tolvar_allegro_step(${_log}build "${_root}" ${_clean_env} ${CMAKE_COMMAND}
+    --build "${_build}" --config ${_config} --parallel ${_jobs})
+  _tolvar_allegro_step(${_log}install "${_root}" ${_clean_env} ${CMAKE_COMMAND}
+    --install "${_build}" --config ${_config})
+  # The objects are not needed once installed; the logs stay for reference.
+  file(REMOVE_RECURSE "${_build}")
+endfunction()
+
+# Sound in every bundled build: WAV (Allegro's own reader), Ogg Vorbis (libvorbis) and MP3
+# (minimp3, header-only, from third_party/minimp3); the other codecs off, as no game of the
+# shell ships them. OpenAL and OpenSL off: each platform has its own driver, set below.
+# Allegro has no WANT_ACODEC: its acodec add-on is built whenever the audio one is.
+set(_tolvar_allegro_audio_options
+  -DWANT_AUDIO=ON -DWANT_VORBIS=ON -DWANT_TREMOR=OFF -DWANT_MP3=ON -DWANT_FLAC=OFF
+  -DWANT_OPUS=OFF -DWANT_DUMB=OFF -DWANT_OPENMPT=OFF -DWANT_ACODEC_DYNAMIC_LOAD=OFF
+  -DWANT_OPENAL=OFF -DWANT_OPENSL=OFF)
+# What the configuration headers must define for them (_tolvar_bundled_cmake's REQUIRE).
+set(_tolvar_allegro_codec_defines ALLEGRO_CFG_ACODEC_VORBIS ALLEGRO_CFG_ACODEC_MP3)
+
+# Builds third_party/allegro (core, primitives, image, font, TTF, memfile, audio and acodec
+# addons; static) unless a build of the same sources, options and compilers is already in the
+# cache, and returns the install prefix. The key is a hash of all three, so the plain,
+# sanitized, fuzzing, Debug and analysis build directories share one build: the library is C,
+# built the same way for all (uninstrumented, as the system's would be), and each of them only
+# links it. The compilers are the system's default ones, never the build directory's, for the
+# same reason.
 function(tolvar_build_bundled_allegro out_prefix)
   set(_src "${PROJECT_SOURCE_DIR}/third_party/allegro")
+  set(_mp3_src "${PROJECT_SOURCE_DIR}/third_party/minimp3")
   # The features of Debian's own Allegro build, without the add-ons the game does not use.
   # The X11 video-mode and screen-saver extensions are off, as in Debian's, so the result
-  # does not depend on which of their development packages happen to be installed.
+  # does not depend on which of their development packages happen to be installed. Sound
+  # through PulseAudio or ALSA, Ogg Vorbis from Debian's libvorbis; OSS off, which a desktop
+  # of today does not have.
   set(_options
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHARED=OFF
     -DWANT_DOCS=OFF -DWANT_EXAMPLES=OFF -DWANT_TESTS=OFF -DWANT_DEMO=OFF
-    -DWANT_AUDIO=OFF -DWANT_VIDEO=OFF -DWANT_PHYSFS=OFF -DWANT_NATIVE_DIALOG=OFF
+    -DWANT_VIDEO=OFF -DWANT_PHYSFS=OFF -DWANT_NATIVE_DIALOG=OFF
     -DWANT_MEMFILE=ON -DWANT_COLOR=OFF -DWANT_IMAGE_FREEIMAGE=OFF
-    -DWANT_X11_XF86VIDMODE=OFF -DWANT_X11_XSCREENSAVER=OFF)
+    -DWANT_X11_XF86VIDMODE=OFF -DWANT_X11_XSCREENSAVER=OFF
+    ${_tolvar_allegro_audio_options} -DWANT_PULSEAUDIO=ON -DWANT_ALSA=ON -DWANT_OSS=OFF)
   find_program(TOLVAR_ALLEGRO_C_COMPILER NAMES cc gcc clang REQUIRED
     DOC "C compiler of the bundled Allegro")
   find_program(TOLVAR_ALLEGRO_CXX_COMPILER NAMES c++ g++ clang++ REQUIRED
@@ -148,54 +218,61 @@ function(tolvar_build_bundled_allegro out_prefix)
 
   # The Windows and SDL sources, which an X11 build does not read, stay out of its key.
   _tolvar_source_manifest("${_src}" _manifest "^src/(win|sdl)/")
-  string(APPEND _manifest "options: ${_options}\n")
+  _tolvar_source_manifest("${_mp3_src}" _mp3_manifest)
+  string(APPEND _manifest "minimp3:\n${_mp3_manifest}options: ${_options}\n")
   _tolvar_cache_slot("the bundled one" _manifest ${out_prefix}
     "${TOLVAR_ALLEGRO_C_COMPILER}" "${TOLVAR_ALLEGRO_CXX_COMPILER}")
+  set(_config RelWithDebInfo)
+  set(_generator -G "${CMAKE_GENERATOR}")
+  set(_common "-DCMAKE_C_COMPILER=${TOLVAR_ALLEGRO_C_COMPILER}"
+    "-DCMAKE_CXX_COMPILER=${TOLVAR_ALLEGRO_CXX_COMPILER}")
   # Installed with tolvar's package, the libraries' debug information names no folder of
   # this machine.
-  list(APPEND _options
-    "-DCMAKE_C_FLAGS=-ffile-prefix-map=${_src}=allegro -ffile-prefix-map=${_root}=allegro")
-  _tolvar_allegro_step(configure "${_root}" ${_clean_env} ${CMAKE_COMMAND}
-    -S "${_src}" -B "${_root}/build" -G "${CMAKE_GENERATOR}" ${_options}
-    "-DCMAKE_C_COMPILER=${TOLVAR_ALLEGRO_C_COMPILER}"
-    "-DCMAKE_CXX_COMPILER=${TOLVAR_ALLEGRO_CXX_COMPILER}" "-DCMAKE_INSTALL_PREFIX=${_prefix}")
-  _tolvar_allegro_step(build "${_root}" ${_clean_env} ${CMAKE_COMMAND}
-    --build "${_root}/build" --config RelWithDebInfo --parallel ${_jobs})
-  _tolvar_allegro_step(install "${_root}" ${_clean_env} ${CMAKE_COMMAND}
-    --install "${_root}/build" --config RelWithDebInfo)
-  # The objects are not needed once installed; the logs stay for reference.
-  file(REMOVE_RECURSE "${_root}/build")
+  _tolvar_bundled_cmake(allegro "${_src}" ${_options}
+    "-DCMAKE_C_FLAGS=-ffile-prefix-map=${PROJECT_SOURCE_DIR}/third_party/= -ffile-prefix-map=${_root}=allegro"
+    "-DMINIMP3_INCLUDE_DIRS=${_mp3_src}"
+    REQUIRE ${_tolvar_allegro_codec_defines} ALLEGRO_CFG_KCM_PULSEAUDIO ALLEGRO_CFG_KCM_ALSA)
   # Written last: its presence means the prefix is complete.
   file(WRITE "${_root}/manifest.txt" "${_manifest}")
 endfunction()
 
-# The Windows build of the same: third_party/freetype first (the TTF add-on's font engine, which
-# Windows does not have), then Allegro against it, both static into one prefix, cached under
-# the same kind of key. The compilers here are the build directory's own (its toolchain file's
-# when cross-compiling): they are the target's, and there is no system default to prefer.
+# The Windows build of the same: third_party/freetype (the TTF add-on's font engine) and
+# third_party/libogg and libvorbis (the Ogg Vorbis codec), which Windows does not have, then
+# Allegro against them, all static into one prefix, cached under the same kind of key. The
+# compilers here are the build directory's own (its toolchain file's when cross-compiling):
+# they are the target's, and there is no system default to prefer.
 function(tolvar_build_bundled_allegro_windows out_prefix)
   set(_src "${PROJECT_SOURCE_DIR}/third_party/allegro")
   set(_ft_src "${PROJECT_SOURCE_DIR}/third_party/freetype")
+  set(_ogg_src "${PROJECT_SOURCE_DIR}/third_party/libogg")
+  set(_vorbis_src "${PROJECT_SOURCE_DIR}/third_party/libvorbis")
+  set(_mp3_src "${PROJECT_SOURCE_DIR}/third_party/minimp3")
   # FreeType without the compressed-font, PNG-glyph and shaping libraries it can use: none
   # of them exists for the target, and a TrueType file needs none.
   set(_ft_options
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_SHARED_LIBS=OFF
     -DFT_DISABLE_ZLIB=TRUE -DFT_DISABLE_BZIP2=TRUE -DFT_DISABLE_PNG=TRUE
     -DFT_DISABLE_HARFBUZZ=TRUE -DFT_DISABLE_BROTLI=TRUE)
+  set(_codec_options -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_SHARED_LIBS=OFF
+    -DBUILD_TESTING=OFF -DINSTALL_DOCS=OFF)
   # Static with a static C/C++ runtime; both display drivers (Direct3D is the library's
-  # default); images through the system's GDI+ instead of the format libraries.
+  # default); images through the system's GDI+ instead of the format libraries; sound
+  # through DirectSound.
   set(_options
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHARED=OFF -DWANT_STATIC_RUNTIME=ON
     -DWANT_D3D=ON -DWANT_OPENGL=ON -DWANT_NATIVE_IMAGE_LOADER=ON
     -DWANT_IMAGE_PNG=OFF -DWANT_IMAGE_JPG=OFF -DWANT_IMAGE_WEBP=OFF -DWANT_IMAGE_FREEIMAGE=OFF
     -DWANT_DOCS=OFF -DWANT_EXAMPLES=OFF -DWANT_TESTS=OFF -DWANT_DEMO=OFF
-    -DWANT_AUDIO=OFF -DWANT_VIDEO=OFF -DWANT_PHYSFS=OFF -DWANT_NATIVE_DIALOG=OFF
-    -DWANT_MEMFILE=ON -DWANT_COLOR=OFF)
+    -DWANT_VIDEO=OFF -DWANT_PHYSFS=OFF -DWANT_NATIVE_DIALOG=OFF
+    -DWANT_MEMFILE=ON -DWANT_COLOR=OFF ${_tolvar_allegro_audio_options} -DWANT_DSOUND=ON)
 
   _tolvar_source_manifest("${_src}" _manifest "^src/sdl/")
-  _tolvar_source_manifest("${_ft_src}" _ft_manifest)
-  string(APPEND _manifest "freetype:\n${_ft_manifest}"
-    "options: ${_ft_options}\noptions: ${_options}\n")
+  foreach(_name IN ITEMS freetype libogg libvorbis minimp3)
+    _tolvar_source_manifest("${PROJECT_SOURCE_DIR}/third_party/${_name}" _m)
+    string(APPEND _manifest "${_name}:\n${_m}")
+  endforeach()
+  string(APPEND _manifest "options: ${_ft_options}\noptions: ${_codec_options}\n"
+    "options: ${_options}\n")
   set(_common "-DCMAKE_C_COMPILER=${CMAKE_C_COMPILER}" "-DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}")
   if(CMAKE_TOOLCHAIN_FILE)
     file(SHA256 "${CMAKE_TOOLCHAIN_FILE}" _h)
@@ -206,45 +283,40 @@ function(tolvar_build_bundled_allegro_windows out_prefix)
   if(CMAKE_GENERATOR_PLATFORM)
     list(APPEND _generator -A "${CMAKE_GENERATOR_PLATFORM}")
   endif()
-  _tolvar_cache_slot("the bundled one and FreeType for Windows" _manifest ${out_prefix}
-    "${CMAKE_C_COMPILER}" "${CMAKE_CXX_COMPILER}")
+  _tolvar_cache_slot("the bundled one, FreeType, Ogg and Vorbis for Windows" _manifest
+    ${out_prefix} "${CMAKE_C_COMPILER}" "${CMAKE_CXX_COMPILER}")
+  set(_config RelWithDebInfo)
   # The libraries' debug information names no folder of this machine (GCC and Clang only).
+  set(_flags "")
   if(NOT MSVC)
-    list(APPEND _ft_options
-      "-DCMAKE_C_FLAGS=-ffile-prefix-map=${_ft_src}=freetype -ffile-prefix-map=${_root}=freetype")
-    list(APPEND _options
-      "-DCMAKE_C_FLAGS=-ffile-prefix-map=${_src}=allegro -ffile-prefix-map=${_root}=allegro"
-      "-DCMAKE_CXX_FLAGS=-ffile-prefix-map=${_src}=allegro -ffile-prefix-map=${_root}=allegro")
+    set(_map "-ffile-prefix-map=${PROJECT_SOURCE_DIR}/third_party/= -ffile-prefix-map=${_root}=allegro")
+    set(_flags "-DCMAKE_C_FLAGS=${_map}" "-DCMAKE_CXX_FLAGS=${_map}")
   endif()
-  _tolvar_allegro_step(freetype-configure "${_root}" ${_clean_env} ${CMAKE_COMMAND}
-    -S "${_ft_src}" -B "${_root}/build-freetype" ${_generator} ${_ft_options} ${_common}
-    "-DCMAKE_INSTALL_PREFIX=${_prefix}")
-  _tolvar_allegro_step(freetype-build "${_root}" ${_clean_env} ${CMAKE_COMMAND}
-    --build "${_root}/build-freetype" --config RelWithDebInfo --parallel ${_jobs})
-  _tolvar_allegro_step(freetype-install "${_root}" ${_clean_env} ${CMAKE_COMMAND}
-    --install "${_root}/build-freetype" --config RelWithDebInfo)
-  _tolvar_allegro_step(configure "${_root}" ${_clean_env} ${CMAKE_COMMAND}
-    -S "${_src}" -B "${_root}/build" ${_generator} ${_options} ${_common}
+  set(_lib "${_prefix}/lib/${CMAKE_STATIC_LIBRARY_PREFIX}")
+  set(_a "${CMAKE_STATIC_LIBRARY_SUFFIX}")
+  _tolvar_bundled_cmake(freetype "${_ft_src}" ${_ft_options} ${_flags})
+  _tolvar_bundled_cmake(ogg "${_ogg_src}" ${_codec_options} ${_flags})
+  _tolvar_bundled_cmake(vorbis "${_vorbis_src}" ${_codec_options} ${_flags}
+    "-DOGG_INCLUDE_DIR=${_prefix}/include" "-DOGG_LIBRARY=${_lib}ogg${_a}")
+  _tolvar_bundled_cmake(allegro "${_src}" ${_options} ${_flags}
     "-DFREETYPE_INCLUDE_DIR_ft2build=${_prefix}/include/freetype2"
     "-DFREETYPE_INCLUDE_DIR_freetype2=${_prefix}/include/freetype2"
-    "-DFREETYPE_LIBRARY=${_prefix}/lib/${CMAKE_STATIC_LIBRARY_PREFIX}freetype${CMAKE_STATIC_LIBRARY_SUFFIX}"
-    "-DCMAKE_INSTALL_PREFIX=${_prefix}")
-  _tolvar_allegro_step(build "${_root}" ${_clean_env} ${CMAKE_COMMAND}
-    --build "${_root}/build" --config RelWithDebInfo --parallel ${_jobs})
-  _tolvar_allegro_step(install "${_root}" ${_clean_env} ${CMAKE_COMMAND}
-    --install "${_root}/build" --config RelWithDebInfo)
-  file(REMOVE_RECURSE "${_root}/build" "${_root}/build-freetype")
+    "-DFREETYPE_LIBRARY=${_lib}freetype${_a}"
+    "-DOGG_INCLUDE_DIR=${_prefix}/include" "-DOGG_LIBRARY=${_lib}ogg${_a}"
+    "-DVORBIS_INCLUDE_DIR=${_prefix}/include" "-DVORBIS_LIBRARY=${_lib}vorbis${_a}"
+    "-DVORBISFILE_LIBRARY=${_lib}vorbisfile${_a}" "-DMINIMP3_INCLUDE_DIRS=${_mp3_src}"
+    REQUIRE ${_tolvar_allegro_codec_defines} ALLEGRO_CFG_KCM_DSOUND)
   file(WRITE "${_root}/manifest.txt" "${_manifest}")
 endfunction()
 
 # The WebAssembly build of the same, with Emscripten: Allegro runs on its SDL backend there, so
 # third_party/sdl2 first (Emscripten's own SDL2 port downloads at build time), then
-# third_party/freetype, then Allegro against both; all static into one prefix, cached under
-# the same kind of key. No image format libraries: the browser build loads no images.
+# third_party/freetype, libogg and libvorbis, and zlib and libpng for PNG images (Emscripten's
+# ports of those download too), then Allegro against them; all static into one prefix, cached
+# under the same kind of key. Sound goes through SDL's audio, which plays on Web Audio.
 function(tolvar_build_bundled_allegro_web out_prefix)
   set(_src "${PROJECT_SOURCE_DIR}/third_party/allegro")
-  set(_ft_src "${PROJECT_SOURCE_DIR}/third_party/freetype")
-  set(_sdl_src "${PROJECT_SOURCE_DIR}/third_party/sdl2")
+  set(_mp3_src "${PROJECT_SOURCE_DIR}/third_party/minimp3")
   # SDL 2.30 and newer mark their JavaScript's dependencies with EM_JS_DEPS, which Emscripten
   # before 3.1.32 (Debian 12 has 3.1.6) does not define.
   set(_em_js_deps "${PROJECT_SOURCE_DIR}/cmake/web/em_js_deps.h")
@@ -257,52 +329,71 @@ function(tolvar_build_bundled_allegro_web out_prefix)
     -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF
     -DFT_DISABLE_ZLIB=TRUE -DFT_DISABLE_BZIP2=TRUE -DFT_DISABLE_PNG=TRUE
     -DFT_DISABLE_HARFBUZZ=TRUE -DFT_DISABLE_BROTLI=TRUE)
+  set(_codec_options -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF
+    -DBUILD_TESTING=OFF -DINSTALL_DOCS=OFF)
+  # libogg picks its integer types with check_type_size, which reads the size from the test
+  # program it links, there a .js whose numbers are in the .wasm beside it: it finds none and
+  # stops. The sizes are WebAssembly's, given as the answers.
+  set(_ogg_sizes "")
+  foreach(_type_size IN ITEMS INT16_SIZE=2 UINT16_SIZE=2 INT32_SIZE=4 UINT32_SIZE=4 INT64_SIZE=8)
+    string(REPLACE "=" ";" _pair "${_type_size}")
+    list(GET _pair 0 _var)
+    list(APPEND _ogg_sizes "-DHAVE_${_var}=TRUE" "-D${_type_size}")
+  endforeach()
+  # zlib and libpng static only, without their programs, tests and manual pages; libpng's
+  # configuration header the prebuilt one (its generation needs awk and runs the compiler's
+  # preprocessor on scripts this tree does not keep).
+  set(_zlib_options -DCMAKE_BUILD_TYPE=Release -DZLIB_BUILD_EXAMPLES=OFF -DSKIP_INSTALL_FILES=ON)
+  set(_png_options -DCMAKE_BUILD_TYPE=Release -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF
+    -DPNG_TOOLS=OFF -DPNG_FRAMEWORK=OFF -DPNG_HARDWARE_OPTIMIZATIONS=OFF
+    -DSKIP_INSTALL_FILES=ON)
   set(_options
     -DCMAKE_BUILD_TYPE=Release -DSHARED=OFF -DALLEGRO_SDL=ON
-    -DWANT_IMAGE_PNG=OFF -DWANT_IMAGE_JPG=OFF -DWANT_IMAGE_WEBP=OFF -DWANT_IMAGE_FREEIMAGE=OFF
+    -DWANT_IMAGE_PNG=ON -DWANT_IMAGE_JPG=OFF -DWANT_IMAGE_WEBP=OFF -DWANT_IMAGE_FREEIMAGE=OFF
     -DWANT_DOCS=OFF -DWANT_EXAMPLES=OFF -DWANT_TESTS=OFF -DWANT_DEMO=OFF
-    -DWANT_AUDIO=OFF -DWANT_VIDEO=OFF -DWANT_PHYSFS=OFF -DWANT_NATIVE_DIALOG=OFF
-    -DWANT_MEMFILE=ON -DWANT_COLOR=OFF)
+    -DWANT_VIDEO=OFF -DWANT_PHYSFS=OFF -DWANT_NATIVE_DIALOG=OFF
+    -DWANT_MEMFILE=ON -DWANT_COLOR=OFF ${_tolvar_allegro_audio_options})
 
   _tolvar_source_manifest("${_src}" _manifest "^src/(win|x|linux|unix)/")
-  _tolvar_source_manifest("${_ft_src}" _ft_manifest)
-  _tolvar_source_manifest("${_sdl_src}" _sdl_manifest)
+  foreach(_name IN ITEMS freetype sdl2 libogg libvorbis minimp3 zlib libpng)
+    _tolvar_source_manifest("${PROJECT_SOURCE_DIR}/third_party/${_name}" _m)
+    string(APPEND _manifest "${_name}:\n${_m}")
+  endforeach()
   file(SHA256 "${_em_js_deps}" _h)
-  string(APPEND _manifest "freetype:\n${_ft_manifest}sdl2:\n${_sdl_manifest}"
-    "em_js_deps: ${_h}\noptions: ${_sdl_options}\noptions: ${_ft_options}\n"
-    "options: ${_options}\n")
+  string(APPEND _manifest "em_js_deps: ${_h}\noptions: ${_sdl_options}\n"
+    "options: ${_ft_options}\noptions: ${_codec_options} ${_ogg_sizes}\n"
+    "options: ${_zlib_options}\n"
+    "options: ${_png_options}\noptions: ${_options}\n")
   set(_common "-DCMAKE_C_COMPILER=${CMAKE_C_COMPILER}" "-DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}"
     "-DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE}")
-  _tolvar_cache_slot("the bundled one, SDL2 and FreeType for the web" _manifest ${out_prefix}
-    "${CMAKE_C_COMPILER}" "${CMAKE_CXX_COMPILER}")
-  set(_map "-ffile-prefix-map=${PROJECT_SOURCE_DIR}/third_party/=")
-  _tolvar_allegro_step(sdl2-configure "${_root}" ${_clean_env} ${CMAKE_COMMAND}
-    -S "${_sdl_src}" -B "${_root}/build-sdl2" -G "${CMAKE_GENERATOR}" ${_sdl_options} ${_common}
-    "-DCMAKE_C_FLAGS=-include ${_em_js_deps} ${_map}" "-DCMAKE_INSTALL_PREFIX=${_prefix}")
-  _tolvar_allegro_step(sdl2-build "${_root}" ${_clean_env} ${CMAKE_COMMAND}
-    --build "${_root}/build-sdl2" --parallel ${_jobs})
-  _tolvar_allegro_step(sdl2-install "${_root}" ${_clean_env} ${CMAKE_COMMAND}
-    --install "${_root}/build-sdl2")
-  _tolvar_allegro_step(freetype-configure "${_root}" ${_clean_env} ${CMAKE_COMMAND}
-    -S "${_ft_src}" -B "${_root}/build-freetype" -G "${CMAKE_GENERATOR}" ${_ft_options} ${_common}
-    "-DCMAKE_C_FLAGS=${_map}" "-DCMAKE_INSTALL_PREFIX=${_prefix}")
-  _tolvar_allegro_step(freetype-build "${_root}" ${_clean_env} ${CMAKE_COMMAND}
-    --build "${_root}/build-freetype" --parallel ${_jobs})
-  _tolvar_allegro_step(freetype-install "${_root}" ${_clean_env} ${CMAKE_COMMAND}
-    --install "${_root}/build-freetype")
-  _tolvar_allegro_step(configure "${_root}" ${_clean_env} ${CMAKE_COMMAND}
-    -S "${_src}" -B "${_root}/build" -G "${CMAKE_GENERATOR}" ${_options} ${_common}
-    "-DCMAKE_C_FLAGS=${_map}"
-    "-DSDL2_INCLUDE_DIR=${_prefix}/include/SDL2" "-DSDL2_LIBRARY=${_prefix}/lib/libSDL2.a"
+  _tolvar_cache_slot("the bundled one, SDL2, FreeType, Ogg, Vorbis, zlib and libpng for the web"
+    _manifest ${out_prefix} "${CMAKE_C_COMPILER}" "${CMAKE_CXX_COMPILER}")
+  set(_config Release)
+  set(_generator -G "${CMAKE_GENERATOR}")
+  set(_tp "${PROJECT_SOURCE_DIR}/third_party")
+  set(_map "-ffile-prefix-map=${_tp}/=")
+  set(_lib "${_prefix}/lib")
+  _tolvar_bundled_cmake(sdl2 "${_tp}/sdl2" ${_sdl_options}
+    "-DCMAKE_C_FLAGS=-include ${_em_js_deps} ${_map}")
+  _tolvar_bundled_cmake(freetype "${_tp}/freetype" ${_ft_options} "-DCMAKE_C_FLAGS=${_map}")
+  _tolvar_bundled_cmake(ogg "${_tp}/libogg" ${_codec_options} ${_ogg_sizes}
+    "-DCMAKE_C_FLAGS=${_map}")
+  _tolvar_bundled_cmake(vorbis "${_tp}/libvorbis" ${_codec_options} "-DCMAKE_C_FLAGS=${_map}"
+    "-DOGG_INCLUDE_DIR=${_prefix}/include" "-DOGG_LIBRARY=${_lib}/libogg.a")
+  _tolvar_bundled_cmake(zlib "${_tp}/zlib" ${_zlib_options} "-DCMAKE_C_FLAGS=${_map}")
+  set(_zlib "-DZLIB_INCLUDE_DIR=${_prefix}/include" "-DZLIB_LIBRARY=${_lib}/libz.a")
+  _tolvar_bundled_cmake(libpng "${_tp}/libpng" ${_png_options} "-DCMAKE_C_FLAGS=${_map}" ${_zlib}
+    "-DPNG_LIBCONF_HEADER=${_tp}/libpng/scripts/pnglibconf.h.prebuilt")
+  _tolvar_bundled_cmake(allegro "${_src}" ${_options} "-DCMAKE_C_FLAGS=${_map}"
+    "-DSDL2_INCLUDE_DIR=${_prefix}/include/SDL2" "-DSDL2_LIBRARY=${_lib}/libSDL2.a"
     "-DFREETYPE_INCLUDE_DIR_ft2build=${_prefix}/include/freetype2"
     "-DFREETYPE_INCLUDE_DIR_freetype2=${_prefix}/include/freetype2"
-    "-DFREETYPE_LIBRARY=${_prefix}/lib/libfreetype.a"
-    "-DCMAKE_INSTALL_PREFIX=${_prefix}")
-  _tolvar_allegro_step(build "${_root}" ${_clean_env} ${CMAKE_COMMAND}
-    --build "${_root}/build" --parallel ${_jobs})
-  _tolvar_allegro_step(install "${_root}" ${_clean_env} ${CMAKE_COMMAND}
-    --install "${_root}/build")
-  file(REMOVE_RECURSE "${_root}/build" "${_root}/build-freetype" "${_root}/build-sdl2")
+    "-DFREETYPE_LIBRARY=${_lib}/libfreetype.a"
+    "-DOGG_INCLUDE_DIR=${_prefix}/include" "-DOGG_LIBRARY=${_lib}/libogg.a"
+    "-DVORBIS_INCLUDE_DIR=${_prefix}/include" "-DVORBIS_LIBRARY=${_lib}/libvorbis.a"
+    "-DVORBISFILE_LIBRARY=${_lib}/libvorbisfile.a" "-DMINIMP3_INCLUDE_DIRS=${_mp3_src}"
+    ${_zlib} "-DPNG_PNG_INCLUDE_DIR=${_prefix}/include" "-DPNG_LIBRARY=${_lib}/libpng16.a"
+    REQUIRE ${_tolvar_allegro_codec_defines} ALLEGRO_SDL ALLEGRO_CFG_IIO_SUPPORT_PNG)
   file(WRITE "${_root}/manifest.txt" "${_manifest}")
 endfunction()
 
@@ -372,7 +463,25 @@ else()
   set_property(TARGET Allegro::allegro PROPERTY INTERFACE_INCLUDE_DIRECTORIES "${_prefix}/include")
   target_link_libraries(tolvar_allegro INTERFACE Allegro::allegro_primitives
     Allegro::allegro_image Allegro::allegro_font Allegro::allegro_ttf Allegro::allegro_memfile
-    Allegro::allegro)
+    Allegro::allegro_acodec Allegro::allegro_audio Allegro::allegro)
+  if(EMSCRIPTEN)
+    # SDL 2.32's Web Audio callback calls dynCall('vp', ...) (and autoResumeAudioContext),
+    # which Emscripten 3.1.6 gets wrong twice, so every callback throws and the game is
+    # silent (tests/web/run.mjs, case sound_and_png, hears it):
+    # - SDL asks for both with EM_JS_DEPS, which 3.1.6 lacks (cmake/web/em_js_deps.h makes it
+    #   empty), and 3.1.6 includes dynCall by default only where DYNCALLS was set before
+    #   ASYNCIFY turns it on: "dynCall is not defined". Both are named to the link here, from
+    #   a file: a '$' in a link option reaches emcc doubled by the Makefile generator.
+    # - With ASYNCIFY (DYNCALLS), dynCall goes through the exports dynCall_<signature>, and
+    #   3.1.6 knows no 'p' (pointer) there: dynCall_vp is missing. It is dynCall_vi on wasm32.
+    set(_deps "${PROJECT_BINARY_DIR}/sdl2-audio-js-deps.txt")
+    set(_pre "${PROJECT_BINARY_DIR}/sdl2-audio-dyncall.js")
+    file(WRITE "${_deps}" "$autoResumeAudioContext\n$dynCall\n")
+    file(WRITE "${_pre}"
+      "Module['dynCall_vp'] = function (ptr, arg) { return Module['dynCall_vi'](ptr, arg); };\n")
+    target_link_options(tolvar_allegro INTERFACE "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${_deps}"
+      "SHELL:--pre-js ${_pre}")
+  endif()
   if(WIN32)
     # Without it Allegro's headers declare its functions as imported from its DLLs.
     target_compile_definitions(tolvar_allegro INTERFACE ALLEGRO_STATICLINK)

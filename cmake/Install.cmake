@@ -11,6 +11,7 @@
 #                                           libraries a game's program holds)
 #   P/lib/tolvar/allegro/                   the bundled Allegro, when tolvar builds its own:
 #                                           include/, lib/ (static), lib/pkgconfig/, LICENSE.txt
+#                                           and the bundled codecs' licences
 # Every path inside is relative to P, so the prefix can be moved.
 include(CMakePackageConfigHelpers)
 
@@ -46,11 +47,19 @@ if(TOLVAR_ALLEGRO_BUNDLED_PREFIX)
   endforeach()
   install(FILES "${PROJECT_SOURCE_DIR}/third_party/allegro/LICENSE.txt"
     DESTINATION "${TOLVAR_ALLEGRO_INSTALL_DIR}")
+  # minimp3 is compiled into the acodec add-on of every bundled build.
+  install(FILES "${PROJECT_SOURCE_DIR}/third_party/minimp3/LICENSE"
+    DESTINATION "${TOLVAR_ALLEGRO_INSTALL_DIR}/minimp3")
   if(WIN32)
-    # The bundled FreeType is in that prefix too, linked into every program built on it.
+    # The bundled FreeType, Ogg and Vorbis are in that prefix too, linked into every program
+    # built on it.
     install(FILES "${PROJECT_SOURCE_DIR}/third_party/freetype/LICENSE.TXT"
       "${PROJECT_SOURCE_DIR}/third_party/freetype/docs/FTL.TXT"
       DESTINATION "${TOLVAR_ALLEGRO_INSTALL_DIR}/freetype")
+    foreach(_tolvar_codec IN ITEMS libogg libvorbis)
+      install(FILES "${PROJECT_SOURCE_DIR}/third_party/${_tolvar_codec}/COPYING"
+        DESTINATION "${TOLVAR_ALLEGRO_INSTALL_DIR}/${_tolvar_codec}")
+    endforeach()
   endif()
 endif()
 

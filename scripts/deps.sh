@@ -5,10 +5,14 @@ set -euo pipefail
 
 # The system's Allegro (TOLVAR_ALLEGRO=system, or auto where it is 5.2.11 or newer), and what
 # the bundled one needs to build where it is older (cmake/Allegro.cmake): X11 with XRandR,
-# Xinerama and Xcursor, OpenGL with GLU, and the image formats and FreeType of Debian's build.
+# Xinerama and Xcursor, OpenGL with GLU, and the image formats and FreeType of Debian's build;
+# its sound through PulseAudio or ALSA, and Ogg Vorbis (MP3 is the bundled minimp3). The
+# system's audio and acodec add-ons too, which tolvar links as it does the bundled ones.
 build_pkgs=(cmake g++ make pkg-config liballegro5-dev liballegro-ttf5-dev liballegro-image5-dev
+  liballegro-audio5-dev liballegro-acodec5-dev
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libgl-dev libglu1-mesa-dev
-  libpng-dev libjpeg-dev libwebp-dev libfreetype-dev)
+  libpng-dev libjpeg-dev libwebp-dev libfreetype-dev
+  libpulse-dev libasound2-dev libvorbis-dev libogg-dev)
 test_pkgs=(googletest libgtest-dev python3 xserver-xorg-core xserver-xorg-video-dummy openbox
   xdotool x11-utils x11-xserver-utils x11-apps libgl1-mesa-dri wmctrl
   # The window managers of XFCE, GNOME and KDE (with its own frames), and their session bus.

@@ -7,7 +7,8 @@
    folder of its own (lib/tolvar/allegro/), none at the prefix's root; no path of the source
    tree, the build tree or the first prefix; the program's RUNPATH is relative to
    itself, it resolves every library, and it runs from the moved prefix;
-3. the version file accepts 0.3 and 0.3.0 only;
+3. the version file accepts 0.3 and 0.3.0 only; a program on the package alone decodes
+   WAV, Ogg Vorbis and MP3 and opens ALSA's null device;
 4. examples/drift builds against the moved prefix (find_package), and along with the
    source tree (add_subdirectory, with no tests, benchmark or GoogleTest);
 5. both builds of drift run on the end-to-end suite's X server: the first through the
@@ -250,6 +251,59 @@ def check_versions(cmake, prefix, work):
     check(got == want, f"find_package(tolvar <version>) found: {got}, want {want}")
 
 
+# A game's sound through the package alone: its audio and acodec add-ons' headers, and their
+# libraries with what they link in turn (PulseAudio, ALSA, Vorbis; minimp3 inside), found
+# through tolvar::tolvar. Installing the audio add-on makes its samples possible whether or
+# not a driver opens; decoding needs none.
+SOUND_PROBE_CMAKE = """cmake_minimum_required(VERSION 3.25)
+project(sound_probe CXX)
+find_package(tolvar 0.3 CONFIG REQUIRED)
+add_executable(sound_probe main.cpp)
+target_link_libraries(sound_probe PRIVATE tolvar::tolvar)
+"""
+SOUND_PROBE_MAIN = r"""#include <allegro5/allegro.h>
+#include <allegro5/allegro_acodec.h>
+#include <allegro5/allegro_audio.h>
+#include <cstdio>
+int main(int argc, char** argv) {
+    if (!al_init()) return 1;
+    al_set_config_value(al_get_system_config(), "audio", "driver", "alsa");
+    al_set_config_value(al_get_system_config(), "alsa", "device", "null");
+    const bool driver = al_install_audio();
+    if (!al_init_acodec_addon()) return 1;
+    std::printf("driver %d\n", driver ? 1 : 0);
+    for (int i = 1; i < argc; ++i) {
+        ALLEGRO_SAMPLE* sample = al_load_sample(argv[i]);
+        std::printf("%u\n", sample ? al_get_sample_length(sample) : 0u);
+        if (sample) al_destroy_sample(sample);
+    }
+    al_uninstall_audio();
+    return 0;
+}
+"""
+
+
+def check_sound(cmake, source, prefix, allegro_dir, work, options):
+    if allegro_dir:
+        # minimp3 is compiled into the bundled acodec add-on: its licence goes with it.
+        check(os.path.isfile(os.path.join(prefix, allegro_dir, "minimp3", "LICENSE")),
+              f"{allegro_dir}/minimp3/LICENSE is not installed")
+    src = os.path.join(work, "sound-probe")
+    os.makedirs(src)
+    for name, text in (("CMakeLists.txt", SOUND_PROBE_CMAKE), ("main.cpp", SOUND_PROBE_MAIN)):
+        with open(os.path.join(src, name), "w") as f:
+            f.write(text)
+    build = os.path.join(src, "build")
+    run([cmake, "-S", src, "-B", build, f"-DCMAKE_PREFIX_PATH={prefix}"] + options)
+    run([cmake, "--build", build])
+    fixtures = os.path.join(source, "tests", "unit", "audio", "fixtures")
+    out = run([os.path.join(build, "sound_probe")] +
+              [os.path.join(fixtures, f) for f in ("tone.wav", "tone.ogg", "tone.mp3")])
+    # The frames of each (tests/unit/audio/SampleDecodeTest.cpp), and ALSA's null device open.
+    check(out.split() == ["driver", "1", "2205", "2205", "3456"],
+          f"the sound probe built on the package printed {out!r}")
+
+
 def build_example(cmake, source, work, name, options):
     build = os.path.join(work, name)
     run([cmake, "-S", os.path.join(source, "examples", "drift"), "-B", build] + options)
@@ -444,6 +498,7 @@ def main():
         check_no_paths(prefix, [source, build, os.path.join(top, "installed")])
         check_program(prefix)
         check_versions(cmake, prefix, work)
+        check_sound(cmake, source, prefix, bundled_allegro_dir(build), work, common)
 
         build_example(cmake, source, work, "drift-package",
                       common + [f"-DCMAKE_PREFIX_PATH={prefix}"])

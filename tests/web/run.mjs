@@ -1,7 +1,7 @@
 // The browser build's end-to-end cases, in Debian's headless Chromium driven by playwright-core,
 // each on a page served from 127.0.0.1: the picture pixel-exact at zooms 1-4, on a HiDPI screen
 // and full-screen; the overlay read back; the keys; errors shown on the page; drift; a gamepad
-// plugged in while a game runs.
+// plugged in while a game runs; sound and PNG images.
 //
 //   node tests/web/run.mjs --build BUILD_WEB [--page DIR] [--drift DIR] [--only NAME]
 //
@@ -564,6 +564,54 @@ webCase("gamepad_plugged_in_while_running", async (env) => {
   } finally { await p.close(); }
 });
 
+// The probe of the browser build's sound and images (tests/web/audio_probe.cpp) on a page of
+// its own, which taps the Web Audio callbacks SDL plays through: after each, the loudest
+// frame it gave Web Audio. A callback that throws (SDL 2.32 on Emscripten 3.1.6 without
+// dynCall linked in) gives nothing, and the page records its error.
+const AUDIO_PAGE = `<!doctype html><html><body><canvas id="canvas"></canvas><script>
+"use strict";
+window.tap = { calls: 0, peak: 0, errors: [], lines: [], state: null };
+const onaudioprocess = Object.getOwnPropertyDescriptor(ScriptProcessorNode.prototype, "onaudioprocess");
+Object.defineProperty(ScriptProcessorNode.prototype, "onaudioprocess", {
+  get() { return onaudioprocess.get.call(this); },
+  set(handler) {
+    onaudioprocess.set.call(this, handler && function (e) {
+      tap.state = this.context.state;
+      try { handler.call(this, e); } catch (err) { tap.errors.push(String(err)); return; }
+      tap.calls++;
+      for (let c = 0; c < e.outputBuffer.numberOfChannels; c++) {
+        for (const v of e.outputBuffer.getChannelData(c)) tap.peak = Math.max(tap.peak, Math.abs(v));
+      }
+    });
+  },
+});
+window.onerror = (m) => { tap.errors.push(String(m)); };
+var Module = { canvas: document.getElementById("canvas"),
+  print: t => { tap.lines.push(t); console.log(t); }, printErr: t => console.log(t) };
+</script><script src="audio_probe.js"></script></body></html>`;
+
+webCase("sound_and_png", async (env) => {
+  if (!env.probe) throw new Error("no web build given");
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "tolvar-audio-"));
+  for (const f of ["audio_probe.js", "audio_probe.wasm", "audio_probe.data"]) fs.copyFileSync(path.join(env.probe, f), path.join(dir, f));
+  fs.writeFileSync(path.join(dir, "index.html"), AUDIO_PAGE);
+  const p = await Page.open(env.browser, dir);
+  try {
+    const tap = await waitFor("the probe to end", () => p.page.evaluate(() => window.tap),
+      t => t.lines.some(l => l === "probe: done" || l.endsWith(" failed")), 20000);
+    const want = ["probe: /tone.wav 2205 frames at 22050 Hz", "probe: /tone.ogg 2205 frames at 22050 Hz",
+      "probe: /tone.mp3 3456 frames at 22050 Hz", "probe: /icon.png 16x16", "probe: playing", "probe: done"];
+    check(JSON.stringify(tap.lines) === JSON.stringify(want), `the probe printed ${JSON.stringify(tap.lines)}, want ${JSON.stringify(want)}`);
+    check(tap.errors.length === 0, `Web Audio's callback failed: ${tap.errors.slice(0, 3).join("; ")}`);
+    check(tap.state === "running", `the audio context is ${tap.state}`);
+    // A tone at half the full scale, mixed to stereo: a callback's loudest frame well above
+    // silence, and no louder than the sample.
+    check(tap.calls > 0 && tap.peak > 0.2 && tap.peak <= 0.55,
+      `${tap.calls} Web Audio callbacks, the loudest frame ${tap.peak.toFixed(3)}, want 0.2 to 0.55`);
+    console.log(`web: sound_and_png: ${tap.calls} Web Audio callbacks, the loudest frame ${tap.peak.toFixed(3)}`);
+  } finally { await p.close(); }
+});
+
 // -- running ------------------------------------------------------------------------------
 
 function parseArgs(argv) {
@@ -591,17 +639,21 @@ async function main() {
     program: args.page || args.build ? path.resolve(args.page || args.build) : null,
     drift: args.drift ? path.resolve(args.drift) : args.build ? path.resolve(args.build, "examples/drift") : null,
     inputLog: args.build ? path.resolve(args.build, "tests/e2e/programs") : null,
+    probe: args.build ? path.resolve(args.build, "tests/web") : null,
   };
   let names = Object.keys(CASES);
   if (args.only) names = names.filter(n => n === args.only);
   if (!env.drift) names = names.filter(n => !n.startsWith("drift_"));
   if (!env.inputLog) names = names.filter(n => n !== "gamepad_plugged_in_while_running");
+  if (!env.probe) names = names.filter(n => n !== "sound_and_png");
   // drift's page alone: the shell's cases need the shell's.
   if (!args.build && !args.page) names = names.filter(n => n.startsWith("drift_"));
   if (!names.length) throw new Error(`no case matches ${args.only}`);
   // Root (CI) runs Chromium without its sandbox, which needs user namespaces root lacks here.
   env.browser = await chromium.launch({ executablePath: CHROMIUM, headless: true,
-    args: ["--no-sandbox", "--use-angle=swiftshader", "--enable-unsafe-swiftshader"] });
+    args: ["--no-sandbox", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
+      // Sound starts without a click, as the sound case needs.
+      "--autoplay-policy=no-user-gesture-required"] });
   const failed = [], retried = [];
   try {
     for (const name of names) {
