@@ -24,7 +24,8 @@ set(TOLVAR_ALLEGRO_CACHE_DIR "${PROJECT_SOURCE_DIR}/build-allegro" CACHE PATH
 
 set(_tolvar_allegro_fixed 5.2.11)
 set(_tolvar_allegro_modules
-  allegro-5 allegro_primitives-5 allegro_image-5 allegro_font-5 allegro_ttf-5 allegro_memfile-5)
+  allegro-5 allegro_primitives-5 allegro_image-5 allegro_font-5 allegro_ttf-5 allegro_memfile-5
+  allegro_audio-5 allegro_acodec-5)
 
 # The release as the library itself reports it: ALLEGRO_VERSION_STR gives x.y.z and
 # ALLEGRO_RELEASE_NUMBER is one more than the fourth number (x.y.z.3 is release 4; 0 is git).
@@ -372,6 +373,7 @@ else()
   set_property(TARGET Allegro::allegro PROPERTY INTERFACE_INCLUDE_DIRECTORIES "${_prefix}/include")
   target_link_libraries(tolvar_allegro INTERFACE Allegro::allegro_primitives
     Allegro::allegro_image Allegro::allegro_font Allegro::allegro_ttf Allegro::allegro_memfile
+    Allegro::allegro_audio Allegro::allegro_acodec
     Allegro::allegro)
   if(WIN32)
     # Without it Allegro's headers declare its functions as imported from its DLLs.

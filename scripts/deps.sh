@@ -7,6 +7,7 @@ set -euo pipefail
 # the bundled one needs to build where it is older (cmake/Allegro.cmake): X11 with XRandR,
 # Xinerama and Xcursor, OpenGL with GLU, and the image formats and FreeType of Debian's build.
 build_pkgs=(cmake g++ make pkg-config liballegro5-dev liballegro-ttf5-dev liballegro-image5-dev
+  liballegro-audio5-dev liballegro-acodec5-dev
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libgl-dev libglu1-mesa-dev
   libpng-dev libjpeg-dev libwebp-dev libfreetype-dev)
 test_pkgs=(googletest libgtest-dev python3 xserver-xorg-core xserver-xorg-video-dummy openbox
