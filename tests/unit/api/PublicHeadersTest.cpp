@@ -13,6 +13,9 @@
 
 #include <tolvar/app/Exit.h>
 #include <tolvar/app/Log.h>
+#include <tolvar/audio/Audio.h>
+#include <tolvar/audio/Music.h>
+#include <tolvar/audio/Sound.h>
 #include <tolvar/game/Game.h>
 #include <tolvar/game/TolvarGame.h>
 #include <tolvar/window/Layout.h>

@@ -173,9 +173,9 @@ TEST_F(AudioOn, SoundAndMusicLoadAndRefuseTheSameWithOrWithoutADevice) {
     }
 }
 
-// A piece played once ends by itself, in either way of feeding it; played again it starts
-// over.
-TEST_F(AudioOn, MusicPlayedOnceEndsAndPlaysAgain) {
+// A piece played once waits for play, plays to its end, stops by itself there, and played
+// again starts over: each round lasts about the tone's 0.2 s, in either way of feeding it.
+TEST_F(AudioOn, MusicPlayedOnceEndsAndPlaysAgainFromTheStart) {
     std::string logged;
     auto audio = make(true, 4, logged);
     ASSERT_TRUE(audio->on()) << logged;
@@ -183,17 +183,25 @@ TEST_F(AudioOn, MusicPlayedOnceEndsAndPlaysAgain) {
         SCOPED_TRACE(feed == Music::Feed::pass ? "pass" : "platform");
         Music music(*audio, feed);
         ASSERT_EQ(music.load(kData + "/tone.wav", false), "");
+        // Longer than the tone: a stream that played at load would be over by now.
+        for (int i = 0; i < 40; ++i) {
+            audio->pass();
+            al_rest(0.01);
+        }
         for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            const auto start = std::chrono::steady_clock::now();
             music.play();
             ASSERT_TRUE(music.playing());
-            // The tone lasts 0.2 s; the null device takes what it is given as fast as ALSA
-            // plays it.
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            const auto until = start + std::chrono::seconds(5);
             while (music.playing() && std::chrono::steady_clock::now() < until) {
                 audio->pass();
                 al_rest(0.005);
             }
-            EXPECT_FALSE(music.playing()) << "round " << round;
+            const auto took = std::chrono::steady_clock::now() - start;
+            EXPECT_FALSE(music.playing());
+            EXPECT_GT(took, std::chrono::milliseconds(120));
+            EXPECT_LT(took, std::chrono::milliseconds(2000));
         }
     }
 }
