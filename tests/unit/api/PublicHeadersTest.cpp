@@ -14,6 +14,9 @@
 #include <tolvar/app/Exit.h>
 #include <tolvar/app/Log.h>
 #include <tolvar/app/Play.h>
+#include <tolvar/audio/Audio.h>
+#include <tolvar/audio/Music.h>
+#include <tolvar/audio/Sound.h>
 #include <tolvar/game/Game.h>
 #include <tolvar/game/ShellGame.h>
 #include <tolvar/game/TolvarGame.h>
