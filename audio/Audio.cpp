@@ -17,7 +17,8 @@ const char* const kSection = "audio";
 const char* const kKey = "driver";
 }  // namespace
 
-Audio::Audio(int samples) {
+void Audio::start(int samples) {
+    stop();
     if (!al_is_system_installed()) {
         log(noSoundLine("the library is not initialised"));
         return;
@@ -60,19 +61,32 @@ Audio::Audio(int samples) {
 }
 
 Audio::~Audio() {
+    stop();
+    // Any still made with it play through nothing now.
+    for (Music* m : music_) {
+        m->audio_ = nullptr;
+    }
+    for (Sound* s : sounds_) {
+        s->audio_ = nullptr;
+    }
+}
+
+void Audio::stop() {
     // Streams first, then samples, then the library's audio: uninstalling destroys whatever
     // is still registered with it, and the owners would destroy those again.
     for (Music* m : music_) {
         m->release();
-        m->audio_ = nullptr;
     }
     for (Sound* s : sounds_) {
         s->release();
-        s->audio_ = nullptr;
     }
     if (installed_) {
         al_uninstall_audio();
     }
+    installed_ = false;
+    on_ = false;
+    codecs_ = false;
+    driver_.clear();
 }
 
 void Audio::pass() {

@@ -22,7 +22,7 @@ Game::~Game() {
 
 int Game::init() {
     overlay.reset();
-    if (const int failed = start(FontKeys::Required)) {
+    if (const int failed = start(FontKeys::Required, Sound::Off)) {
         return failed;
     }
     // A font that loads can still draw nothing, such as TrueType at size 0.

@@ -25,13 +25,6 @@ bool readIcon(const std::string& path, IconImage& icon) {
     }
     int side = 0;
     std::string problem = iconFileProblem(path, side);
-#ifdef __EMSCRIPTEN__
-    // The browser shows the page's icon, not a window's; and the web build has no PNG reader.
-    // The file's own checks above still hold.
-    if (problem.empty()) {
-        icon = tolvarIcon();
-    }
-#else
     if (problem.empty()) {
         // The library's image reader, which the window would set up next anyway.
         if (!al_init() || !al_init_image_addon()) {
@@ -40,7 +33,6 @@ bool readIcon(const std::string& path, IconImage& icon) {
         }
         problem = readIconFile(path, side, icon);
     }
-#endif
     if (!problem.empty()) {
         log("icon '" + path + "' " + problem + " (key 'icon' of section [Style] in " + kConfigFile +
             ")\n");
@@ -52,13 +44,14 @@ bool readIcon(const std::string& path, IconImage& icon) {
 
 ShellGame::ShellGame() = default;
 
-// The members go in reverse: font, window, configuration.
-ShellGame::~ShellGame() = default;
+// The sound first, then the members in reverse: font, window, configuration.
+ShellGame::~ShellGame() { audio_.stop(); }
 
-int ShellGame::init() { return start(FontKeys::Optional); }
+int ShellGame::init() { return start(FontKeys::Optional, Sound::On); }
 
-int ShellGame::start(FontKeys fontKeys) {
+int ShellGame::start(FontKeys fontKeys, Sound sound) {
     // A second start begins from nothing, as the first did.
+    audio_.stop();
     done();
     window_.reset();
 
@@ -113,6 +106,9 @@ int ShellGame::start(FontKeys fontKeys) {
             return 1;
         }
     }
+    if (sound == Sound::On) {
+        audio_.start();
+    }
     return 0;
 }
 
@@ -137,6 +133,8 @@ int ShellGame::draw() {
 }
 
 void ShellGame::readKeyboard() {
+    // Where no thread of the library feeds the music (the browser), the pass does.
+    audio_.pass();
     window_->pollEvents();
     // The library's state is only read: it is the library's own, which its event thread
     // writes as the focus changes.

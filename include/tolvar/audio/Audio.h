@@ -8,9 +8,10 @@ namespace tolvar {
 class Music;
 class Sound;
 
-// The game's sound: made once the library is initialised (the window exists), it installs
-// the library's audio and its codecs (WAV, Ogg Vorbis, MP3), opens the platform's driver and
-// a default mixer with samples reserved, and logs one line:
+// The game's sound. The game's base class holds one from its construction, so a game's Sound
+// and Music members can be made with it, and starts it once the window exists: start()
+// installs the library's audio and its codecs (WAV, Ogg Vorbis, MP3), opens the platform's
+// driver and a default mixer with samples reserved, and logs one line:
 //   "audio: pulseaudio, 44100 Hz, 16 samples reserved"
 // or, where there is no device (no sound server, no card, none that opens), the one line
 //   "no sound: neither pulseaudio nor alsa opens a device; the game runs silent"
@@ -19,17 +20,23 @@ class Sound;
 //
 // Ownership: every Sound and Music is made with the Audio it plays through, which must
 // outlive it. A game's Sound and Music members are released before the base class's Audio,
-// since a derived class's members die first. One still alive when the Audio goes loses its
-// library handles then (streams first, then samples), and plays nothing afterwards.
+// since a derived class's members die first. One still alive when the Audio stops loses its
+// library handles then (streams first, then samples), plays nothing afterwards, and loads
+// again once the Audio has started again.
 class Audio {
   public:
-    // `samples`: how many Sound plays can sound at once.
-    explicit Audio(int samples = 16);
+    Audio() = default;
     ~Audio();
     Audio(const Audio&) = delete;
     Audio& operator=(const Audio&) = delete;
     Audio(Audio&&) = delete;
     Audio& operator=(Audio&&) = delete;
+
+    // `samples`: how many Sound plays can sound at once. Stops first what an earlier start
+    // started.
+    void start(int samples = 16);
+    // Releases every Sound's and Music's library handles, then the library's audio.
+    void stop();
 
     // A device plays what the game plays.
     bool on() const { return on_; }

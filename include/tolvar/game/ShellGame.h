@@ -2,6 +2,7 @@
 
 #include <allegro5/allegro.h>
 #include <allegro5/allegro_font.h>
+#include <tolvar/audio/Audio.h>
 #include <tolvar/game/TolvarGame.h>
 #include <tolvar/window/Window.h>
 
@@ -20,6 +21,10 @@ namespace tolvar {
 //   success window() and config() are set until done or the game goes; font() is set when
 //   [Style] mainFont is, else null. config() holds every key of the file, the game's own
 //   sections included. Called again, init first releases all it made, then starts anew.
+// - Sound: audio() is there from construction, so Sound and Music members can be made with it
+//   (`tolvar::Sound jump{audio()};`), and init starts it once the window is open (one log line
+//   says which driver, or that the game runs silent); load them in the game's init after
+//   ShellGame::init. Music is fed once a pass from readKeyboard where the platform needs it.
 // - The display is the window: al_get_display_width/height give the zoomed window (or the
 //   monitor, full-screen), never the logical screen. The buffer, window()->getBuffer(), is the
 //   logical screen, screenW x screenH: draw into it in logical pixels and call
@@ -52,9 +57,11 @@ class ShellGame : public TolvarGame {
     int draw() override;
 
   protected:
-    // What init does, with the font keys required or not: the test scene needs its font.
+    // What init does, with the font keys required or not and with sound or without: the test
+    // scene needs its font, and plays nothing.
     enum class FontKeys { Optional, Required };
-    int start(FontKeys fontKeys);
+    enum class Sound { On, Off };
+    int start(FontKeys fontKeys, Sound sound);
 
     // Takes in what the window saw since the last pass (monitors, moves, the close button,
     // focus changes), then refills keyboard with the keys this window's player holds: while
@@ -69,6 +76,9 @@ class ShellGame : public TolvarGame {
     // This pass's key events, characters, mouse buttons and gamepads, as readKeyboard took
     // them in (see <tolvar/window/Input.h> for what a game may rely on).
     const Input& input() const { return window_->input(); }
+
+    // The game's sound; see <tolvar/audio/Audio.h>.
+    Audio& audio() { return audio_; }
 
     // Null before init and after a failed one.
     Window* window() const { return window_.get(); }
@@ -87,6 +97,9 @@ class ShellGame : public TolvarGame {
     struct FontClose {
         void operator()(ALLEGRO_FONT* f) const { al_destroy_font(f); }
     };
+    // There from construction for the game's Sound and Music; started last by init, stopped
+    // first.
+    Audio audio_;
     // Made in this order, released in the reverse: the font belongs to the display.
     std::unique_ptr<ALLEGRO_CONFIG, ConfigClose> config_;
     std::unique_ptr<Window> window_;

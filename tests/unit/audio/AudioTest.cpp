@@ -90,7 +90,8 @@ class AudioOn : public ::testing::Test {
     static std::unique_ptr<Audio> make(bool device, int samples, std::string& logged) {
         use(device);
         ::testing::internal::CaptureStdout();
-        auto audio = std::make_unique<Audio>(samples);
+        auto audio = std::make_unique<Audio>();
+        audio->start(samples);
         logged = ::testing::internal::GetCapturedStdout();
         return audio;
     }
@@ -200,7 +201,11 @@ TEST_F(AudioOn, MusicPlayedOnceEndsAndPlaysAgainFromTheStart) {
             }
             const auto took = std::chrono::steady_clock::now() - start;
             EXPECT_FALSE(music.playing());
+#ifndef TOLVAR_TEST_ALSA
+            // OpenAL Soft's null backend keeps time; ALSA's null device takes every frame at
+            // once, so there a round ends as soon as it is fed.
             EXPECT_GT(took, std::chrono::milliseconds(120));
+#endif
             EXPECT_LT(took, std::chrono::milliseconds(2000));
         }
     }
