@@ -29,6 +29,7 @@ void Audio::start(int samples) {
         audioDriversToTry(thisAudioPlatform(), configured && *configured ? configured : nullptr);
     // Each driver's open returns at once where it has no device: PulseAudio connects without
     // starting a server and fails when none answers, ALSA opens its device without blocking.
+    quietAudioLibraryErrors();
     for (const std::string& name : drivers) {
         al_set_config_value(system, kSection, kKey, name.c_str());
         if (al_install_audio()) {

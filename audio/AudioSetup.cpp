@@ -29,6 +29,10 @@ AudioPlatform thisAudioPlatform() {
 #endif
 }
 
+#if defined(__EMSCRIPTEN__) || defined(_WIN32)
+void quietAudioLibraryErrors() {}
+#endif
+
 std::vector<std::string> audioDriversToTry(AudioPlatform platform, const char* configured) {
     // The names the library's own lookup of the key knows (addons/audio/audio.c); any other
     // value makes it autodetect, and the log would name a driver it may not have used.

@@ -17,6 +17,10 @@ AudioPlatform thisAudioPlatform();
 // where the library's autodetection starts with SDL: "sdl" is no name of that key).
 std::vector<std::string> audioDriversToTry(AudioPlatform platform, const char* configured);
 
+// Keeps the platform's sound libraries from writing to standard error themselves: the one
+// line the start-up logs says what came of it. Where there is nothing to quiet, nothing.
+void quietAudioLibraryErrors();
+
 // The one line the start-up logs.
 std::string audioOnLine(const std::string& driver, unsigned frequency, int samples);
 std::string noSoundLine(const std::string& cause);

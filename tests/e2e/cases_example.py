@@ -5,8 +5,8 @@ Run with --exe pointing at a drift build and --group example."""
 import time
 
 import bitmapfont
-from harness import (GAME_LOG_END, GAME_LOG_START, MONITOR_RECTS, App, Rect, case, check,
-                     check_log, wait_for)
+from harness import (MONITOR_RECTS, App, Rect, case, check,
+                     check_log, game_log, wait_for)
 
 # What drift draws.
 BACKGROUND = (24, 28, 48)
@@ -119,7 +119,7 @@ def scene_at_any_frame_rate(t):
     _wait_image(app, full)
     _check_speed(app, f"full-screen at scale {scale}", full, scale, W, H, speed)
     check(app.quit() == 0, f"exit status {app.rc}")
-    check_log(app, GAME_LOG_START + GAME_LOG_END)
+    check_log(app, game_log())
 
 
 @case("example")

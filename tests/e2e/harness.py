@@ -591,14 +591,29 @@ PACING_LINE = re.compile(r"^> frames (?:paced by (?:vsync|the loop's wait) at [0
                          r"|unpaced)\n", re.M)
 LOG_START = "> + TolvarGame ! \n> + Game ! \n> + Window ! \n"
 LOG_END = "> - Game ! \n> - Window ! \n> - TolvarGame ! \n"
-# A game on the shell's base class rather than the test scene: no Game lines of its own.
+# A game on the shell's base class rather than the test scene: no Game lines of its own, and
+# the one line that says which sound driver the game got, or that it runs silent (the suite's
+# servers have no sound device unless a case starts one).
 GAME_LOG_START = "> + TolvarGame ! \n> + Window ! \n"
 GAME_LOG_END = "> - Window ! \n> - TolvarGame ! \n"
+SOUND_LINE = r"> (?:audio: [^\n]*|no sound: [^\n]*; the game runs silent)\n"
+
+
+def game_log(middle=""):
+    """A game's whole log as a pattern: its lifecycle lines with the sound line after the
+    window's, then middle, then the end."""
+    return re.compile(re.escape(GAME_LOG_START) + SOUND_LINE + re.escape(middle)
+                      + re.escape(GAME_LOG_END))
 LOG_ERROR = "> > Error in Update TolvarGame ! \n> > Error in Loop TolvarGame ! \n"
 
 
 def check_log(app, expected, what="the log"):
+    """expected: the exact text, or a compiled pattern the whole log must match."""
     got = app.output
+    if isinstance(expected, re.Pattern):
+        check(expected.fullmatch(got) is not None,
+              f"{what} differs.\n  want: {expected.pattern!r}\n  got:  {got!r}")
+        return
     check(got == expected, f"{what} differs.\n  want: {expected!r}\n  got:  {got!r}")
 
 

@@ -38,8 +38,8 @@ sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "e2e"))
 
-from harness import (GAME_LOG_END, GAME_LOG_START, LOG_END, LOG_START, PACING_LINE,  # noqa: E402
-                     App, Context, Failure, Rect, check_log, wait_for)
+from harness import (LOG_END, LOG_START, PACING_LINE,  # noqa: E402
+                     App, Context, Failure, Rect, check_log, game_log, wait_for)
 from xserver import XError, XServer, spawn, stop_process  # noqa: E402
 
 
@@ -221,7 +221,9 @@ def run_in_folder(x, exe, share, title, expected_log=LOG_START + LOG_END):
         with open(log_path) as f:
             log = f.read()
         # The pacing line comes once the first frames are measured (cases_pacing checks it).
-        check(PACING_LINE.sub("", log) == expected_log, f"{name} logged {log!r}")
+        got = PACING_LINE.sub("", log)
+        check(expected_log.fullmatch(got) is not None if isinstance(expected_log, re.Pattern)
+              else got == expected_log, f"{name} logged {log!r}")
     finally:
         stop_process(proc)
         shutil.rmtree(os.path.dirname(log_path), ignore_errors=True)
@@ -466,7 +468,7 @@ def run_readme_game(x, exe, prefix, scratch, results):
                  lambda: scene(app.shot(), rect), lambda seen: seen == want, alive=app.alive)
         status = app.quit()
         check(status == 0, f"it ended with {status} after Escape")
-        check_log(app, GAME_LOG_START + GAME_LOG_END)
+        check_log(app, game_log())
     except (Failed, Failure, XError) as e:
         saved = t.save_artifacts(dest)
         raise Failed(f"the README's game: {e}\n  evidence in {dest}/: {', '.join(saved)}")
@@ -534,7 +536,7 @@ def main():
         with XServer() as x:
             run_in_folder(x, os.path.join(prefix, "bin", "tolvar"),
                           os.path.join(prefix, "share", "tolvar"), "tolvar")
-            run_in_folder(x, drift, drift_folder, "drift", GAME_LOG_START + GAME_LOG_END)
+            run_in_folder(x, drift, drift_folder, "drift", game_log())
             run_readme_game(x, game, prefix, os.path.join(top, "e2e"), results)
         run_e2e(drift, os.path.join(results, "package-find"))
         run_e2e(by_source, os.path.join(results, "package-subdir"), "-k", "scene")
