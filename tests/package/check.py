@@ -404,6 +404,8 @@ def build_readme_code(cmake, readme, work, prefix, options):
                     GAME_TARGET.sub(r"add_library(\1 OBJECT main.cpp)", lists))
         with open(os.path.join(src, "main.cpp"), "w") as f:
             f.write(f'#line {block.line} "{readme}"\n{block.text}')
+        # The config.ini the project's tolvar_game names, as a game starting from tolvar's.
+        shutil.copy(os.path.join(prefix, "share", "tolvar", "config.ini"), src)
         why = failed_step([cmake, "-S", src, "-B", build, f"-DCMAKE_PREFIX_PATH={prefix}"]
                           + options)
         if why is not None:
