@@ -98,8 +98,7 @@ Window::Window(std::string title_, int screenW_, int screenH_, int zoom_, bool f
       pacer(std::make_unique<FramePacer>(frameRate_)),
       frameWait(makeFrameWait()) {
     log("+ Window ! \n");
-    // A constructor reaches only its own class's init; say so rather than look virtual.
-    Window::init();
+    init();
 }
 
 Window::~Window() {
@@ -114,12 +113,6 @@ Window::~Window() {
 }
 
 int Window::init() {
-    // A second run would leave the first display and buffer behind.
-    if (initialised) {
-        log("Window::init runs once, from the constructor\n");
-        return -1;
-    }
-    initialised = true;
     // Registers the library's shutdown with atexit, so every handle must be gone before main
     // returns.
     if (!al_init()) {

@@ -6,13 +6,13 @@ from harness import LOG_END, LOG_START, case, check
 
 @case("lifecycle")
 def init_twice(t):
-    """Window::init again is refused with a line of its own and changes nothing; Game::init
-    again, after a success and after done, releases the window it made before making the next
-    (each a frame drawn), so nothing is left behind; the program ends with status 0."""
+    """Game::init again, after a success and after done, releases the window it made before
+    making the next (each a frame drawn), so nothing is left behind; the program ends with
+    status 0."""
     app = t.app().start()
     rc = app.wait_exit(timeout=20)
     out = app.output
     check(rc == 0, f"exit status {rc}, want 0; output:\n{out}")
     again = "> - Window ! \n> + Window ! \n"
-    expected = LOG_START + "> Window::init runs once, from the constructor\n" + again + again
+    expected = LOG_START + again + again
     check(out == expected + LOG_END, f"output:\n{out}")

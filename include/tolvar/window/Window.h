@@ -39,10 +39,6 @@ class Window {
     Window(Window&&) = delete;
     Window& operator=(Window&&) = delete;
 
-    // Run once by the constructor (0, or -1 after logging the failed step). A later call logs,
-    // changes nothing and returns -1: the window never makes a second display.
-    virtual int init();
-
     // True once display and buffer exist; nothing may be drawn or presented before.
     bool ready() const { return display != nullptr && buffer != nullptr; }
 
@@ -91,6 +87,9 @@ class Window {
     bool isFullscreen() const;
 
   private:
+    // The library set-up, the display and the buffer, run by the constructor alone: 0, or -1
+    // after logging the failed step.
+    int init();
     // Where the image goes in the drawable as the library has it now, in either mode.
     FullscreenLayout imageLayout() const;
     // The display's own events since the last pass (the close button, a resize, the focus
@@ -124,7 +123,6 @@ class Window {
     ALLEGRO_EVENT_QUEUE* events = nullptr;
     Input passInput;
     bool closeAsked = false;
-    bool initialised = false;
     // False until the first frame is presented: that one is copied the cheapest way to start.
     bool presented = false;
     // Frame pacing: the decision, the platform's clock and wait, and what they last followed.

@@ -1,7 +1,6 @@
-// A derived game that calls the hooks a game maker can call twice by mistake: Game::init after
-// a success and after done, and its window's init. A second Game::init starts anew from what
-// config.ini says, releasing what the first made (the sanitized build's leak check sees any
-// handle left behind); a second Window::init is refused without touching what the first made.
+// A derived game that calls init twice: after a success and after done. A second init starts
+// anew from what config.ini says, releasing what the first made (the sanitized build's leak
+// check sees any handle left behind).
 // Prints one line per fault and exits 1 when there is any, 0 otherwise.
 #include <tolvar/game/Game.h>
 
@@ -18,16 +17,6 @@ class InitTwice : public tolvar::Game {
         if (init() != 0) {
             return {"the first Game::init failed"};
         }
-        tolvar::Window* w = window();
-        ALLEGRO_DISPLAY* display = w->getDisplay();
-        ALLEGRO_BITMAP* buffer = w->getBuffer();
-        if (w->init() != -1) {
-            faults.emplace_back("a second Window::init did not return -1");
-        }
-        if (w->getDisplay() != display || w->getBuffer() != buffer) {
-            faults.emplace_back("a second Window::init replaced the display or buffer");
-        }
-
         if (init() != 0) {
             faults.emplace_back("a second Game::init failed");
         }
