@@ -1,8 +1,8 @@
 #include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <initializer_list>
 
 #include "window/Process.h"
@@ -11,7 +11,7 @@ namespace tolvar {
 
 namespace {
 
-void onEndSignal(int) { requestEnd(); }
+void onEndSignal(int /*signal*/) { requestEnd(); }
 
 // A closed descriptor 0, 1 or 2 would go to the next file opened: the X connection, whose
 // requests the log would then corrupt, or a file the game writes. Each is held by /dev/null

@@ -31,10 +31,10 @@ std::atomic<bool> ending{false};
     _exit(1);
 }
 
-int onIOError(Display*) { endNow(); }
+int onIOError(Display* /*display*/) { endNow(); }
 
 #ifdef TOLVAR_HAVE_X_IO_ERROR_EXIT_HANDLER
-void onIOErrorExit(Display*, void*) { endNow(); }
+void onIOErrorExit(Display* /*display*/, void* /*data*/) { endNow(); }
 #endif
 
 }  // namespace
