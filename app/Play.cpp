@@ -1,7 +1,11 @@
 #include <tolvar/app/Log.h>
 #include <tolvar/app/Play.h>
 
+#include "window/Process.h"
+
 namespace tolvar {
+
+void prepareProcess() { preparePlatformProcess(); }
 
 int playGame(TolvarGame& game) {
     if (game.init() != 0) {

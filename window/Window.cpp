@@ -17,6 +17,7 @@
 #include "window/KeyLatches.h"
 #include "window/Monitors.h"
 #include "window/Placement.h"
+#include "window/Process.h"
 
 namespace tolvar {
 
@@ -255,6 +256,8 @@ void Window::pollEvents() {
 
     passInput.beginPass();
     readDisplayEvents();
+    // The system's request to end (a signal, the console's close) as the close button.
+    closeAsked = closeAsked || endRequested();
     if (display != nullptr && al_is_keyboard_installed()) {
         // The keys as the bindings will read them this pass: what the game's down() answers,
         // and left Alt for the next pass's filtering of the bindings.

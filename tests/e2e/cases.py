@@ -9,6 +9,7 @@ import cases_monitors  # noqa: F401
 import cases_pacing  # noqa: F401
 import cases_tiling  # noqa: F401
 import cases_soak  # noqa: F401
+import cases_ends  # noqa: F401
 import cases_example  # noqa: F401
 import cases_lifecycle  # noqa: F401
 import cases_input  # noqa: F401

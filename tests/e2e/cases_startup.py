@@ -40,12 +40,12 @@ def lifecycle_log(t):
 
 @case("startup")
 def log_kept_when_killed(t):
-    """Ended by SIGTERM (a player's logout, a crash would do the same), the game has left
+    """Killed outright (SIGKILL, as a crash or an impatient system ends it), the game has left
     every line it logged before in its log file: the log is written line by line, never held
-    in a buffer."""
+    in a buffer. SIGTERM ends it normally (the ends group)."""
     app = t.run()
     app.window()
-    app.proc.send_signal(signal.SIGTERM)
+    app.proc.send_signal(signal.SIGKILL)
     app.wait_exit()
     check_log(app, LOG_START)
 

@@ -115,7 +115,7 @@ class App:
     first_frame = FRAME
 
     def __init__(self, t, settings=None, font="ttf", config=None, env=None, argv_prefix=(),
-                 argv=None):
+                 argv=None, stdout=None):
         self.t = t
         self.n = t.next_id()
         self.tag = f"tolvar-e2e-{self.n}"
@@ -141,6 +141,9 @@ class App:
         self.argv_prefix = list(argv_prefix)
         # The whole command, where it is not the program itself (a desktop entry's Exec).
         self.argv = argv
+        # Where standard output goes: None for the run's stdout.txt, a path (/dev/full) or
+        # subprocess.PIPE, read by the case from proc.stdout.
+        self.stdout = stdout
         self.proc = None
         self.wid = None
         self.started = None
@@ -152,7 +155,12 @@ class App:
     def start(self):
         self.stdout_path = os.path.join(self.dir, "stdout.txt")
         self.stderr_path = os.path.join(self.dir, "stderr.txt")
-        with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
+        with open(self.stdout_path, "wb") as log, open(self.stderr_path, "wb") as err:
+            out = log
+            if self.stdout is subprocess.PIPE:
+                out = subprocess.PIPE
+            elif self.stdout is not None:
+                out = open(self.stdout, "wb")
             self.started = time.monotonic()
             env = self.env if self.env is not None else self.t.x.env()
             argv = self.argv or [self.t.exe]
@@ -160,6 +168,8 @@ class App:
                 env, argv = self.t.wine.env(env), self.t.wine.argv(self.t.exe)
             self.proc = spawn(self.argv_prefix + argv, cwd=self.dir, env=env, stdout=out,
                               stderr=err)
+            if out not in (log, subprocess.PIPE):
+                out.close()
         self.t.apps.append(self)
         return self
 

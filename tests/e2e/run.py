@@ -159,6 +159,13 @@ def run_cases(x, exe, chosen, results, scratch, allegro, wine=None):
     return failed, retried, skipped, skipped_rows
 
 
+def exit_status(chosen, failed, skipped):
+    """The run's status: 1 when a case failed, and when none ran (every case skipped): such a
+    run checked nothing, and must not pass. Rows left out of a case that ran are reported, not
+    failed."""
+    return 1 if failed or len(skipped) >= len(chosen) else 0
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__,
                                  formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -261,13 +268,15 @@ def main():
         print(f"e2e: PASSED ON ITS SECOND RUN {f}")
     for f in failed:
         print(f"e2e: FAILED {f}")
+    if not failed and exit_status(chosen, failed, skipped):
+        print("e2e: FAILED: no case ran, every one was skipped")
     # The test command names every case that needed its second run, whatever the result.
     if retried and os.environ.get("TOLVAR_RETRIED_FILE"):
         where = f"{x.wm_name}" + (f", Wine {args.driver}" if args.wine else "")
         with open(os.environ["TOLVAR_RETRIED_FILE"], "a", encoding="utf-8") as f:
             for r in retried:
                 f.write(f"{os.path.basename(exe)} ({where}) {r}\n")
-    return 1 if failed else 0
+    return exit_status(chosen, failed, skipped)
 
 
 if __name__ == "__main__":

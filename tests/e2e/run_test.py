@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The suite's own report, without a display: a case that fails once runs again alone and is
 named; one that fails twice fails the run; a row left out is reported as skipped, never as
-passed; a case with every row left out is skipped.
+passed; a case with every row left out is skipped; a run whose every case is skipped fails.
 
     python3 tests/e2e/run_test.py
 """
@@ -189,6 +189,38 @@ class RunCases(unittest.TestCase):
             [("g", "c", every_row_unexpressible)], x=x)
         self.assertEqual((failed, skipped), ([], ["g/c: every row left out"]))
         self.assertEqual(skipped_rows, ["g/c [monitor 1] left out under fake: one output only"])
+
+
+class ExitStatus(unittest.TestCase):
+    def test_a_run_with_nothing_run_fails(self):
+        a, b = ("g", "a", None), ("g", "b", None)
+        table = [
+            # chosen, failed, skipped, status
+            ([a, b], [], [], 0),
+            ([a, b], ["g/a"], [], 1),
+            ([a, b], [], ["g/a: every row left out"], 0),
+            ([a, b], [], ["g/a: every row left out", "g/b: no such thing on Windows"], 1),
+            ([a], [], ["g/a: every row left out"], 1),
+            ([a, b], ["g/b"], ["g/a: every row left out"], 1),
+        ]
+        for chosen, failed, skipped, status in table:
+            with self.subTest(failed=failed, skipped=skipped):
+                self.assertEqual(run.exit_status(chosen, failed, skipped), status)
+
+    def test_a_group_whose_cases_all_skip_fails_as_a_whole(self):
+        # The report of run_cases, fed to the status as main does: rows left out of a case
+        # that ran leave it passed; a case with every row left out counts as skipped.
+        wine = FakeWine()
+        for chosen, status in (
+                ([("g", "none", rows(["unix row"])), ("g", "unix_only", flaky(0))], 1),
+                ([("g", "some", rows(["unix row", "any row"])), ("g", "none", rows(["unix row"]))],
+                 0)):
+            with self.subTest(cases=[name for _, name, _ in chosen]):
+                with tempfile.TemporaryDirectory() as scratch, redirect_stdout(io.StringIO()):
+                    failed, _, skipped, _ = run.run_cases(
+                        FakeX(), "exe", chosen, os.path.join(scratch, "r"), scratch, "5.2.11",
+                        wine)
+                self.assertEqual(run.exit_status(chosen, failed, skipped), status)
 
 
 if __name__ == "__main__":

@@ -7,6 +7,7 @@ here is stopped again by stop(); processes also get SIGTERM if the harness dies
 without cleaning up (PR_SET_PDEATHSIG), so a killed ctest leaves no Xorg behind.
 """
 
+import contextlib
 import ctypes
 import glob
 import os
@@ -645,6 +646,21 @@ class XServer:
             return ""
         with open(self.wm_log, errors="replace") as f:
             return "".join(f.readlines()[-lines:])
+
+    def end_under_clients(self, sig):
+        """Ends Xorg by signal `sig` with its clients still connected, as the end of a session
+        (TERM) or a crash (KILL) does, and returns the moment it was gone. A server killed
+        outright leaves its lock file and socket behind: they go, so the number is free."""
+        n = self.display[1:]
+        pid = self.xorg.pid
+        self.xorg.send_signal(sig)
+        self.xorg.wait(10)
+        gone = time.monotonic()
+        if _display_owner(n) == pid:
+            for path in (f"/tmp/.X{n}-lock", f"/tmp/.X11-unix/X{n}"):
+                with contextlib.suppress(FileNotFoundError):
+                    os.unlink(path)
+        return gone
 
     def stop(self):
         stop_process(self.wm, group=True)

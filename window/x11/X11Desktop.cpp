@@ -5,6 +5,7 @@
 #include <X11/extensions/Xrandr.h>
 #include <allegro5/allegro_x.h>
 
+#include "window/x11/XConnectionLost.h"
 #include "window/x11/XErrorTrap.h"
 
 namespace tolvar {
@@ -27,7 +28,8 @@ struct X11Desktop::Connection {
     Display* display;
 };
 
-X11Desktop::X11Desktop() = default;
+// Before the library opens its connections: a break on any of them ends the process cleanly.
+X11Desktop::X11Desktop() { endWhenXConnectionLost(); }
 X11Desktop::~X11Desktop() = default;
 
 bool X11Desktop::open() {
@@ -36,6 +38,7 @@ bool X11Desktop::open() {
         return false;
     }
     connection = std::make_unique<Connection>(d);
+    endWhenXConnectionLost(d);
     int errorBase = 0;
     int major = 0;
     int minor = 0;
@@ -119,6 +122,11 @@ void X11Desktop::readMonitors() {
 }
 
 void X11Desktop::track(ALLEGRO_DISPLAY* gameDisplay) {
+    // The library's drawing connection, current with the new display's context; its event
+    // connection it keeps to itself.
+    if (Display* drawing = glXGetCurrentDisplay()) {
+        endWhenXConnectionLost(drawing);
+    }
     if (!connection) {
         return;
     }

@@ -45,7 +45,8 @@ class Window {
     // Takes in, without waiting, what happened since the last pass: monitors switched on, off
     // or moved, the window moved, the close button. Call once per pass.
     void pollEvents();
-    // True once the window manager's close (button, Alt+F4) was asked for.
+    // True once the window manager's close (button, Alt+F4) was asked for, or the system asked
+    // the process to end (SIGTERM, SIGINT, SIGHUP; the console's close on Windows).
     bool closeRequested() const { return closeAsked; }
     // This pass's keys, characters, mouse buttons and gamepads, as pollEvents took them in
     // (see Input for what a game may rely on). The window plugs gamepads in and out itself as
