@@ -40,10 +40,9 @@ std::vector<std::string> audioDriversToTry(AudioPlatform platform, const char* c
                                         "pulseaudio", "dsound", "directsound"};
     if (configured && platform != AudioPlatform::web) {
         const std::string name = lower(configured);
-        for (const char* k : known) {
-            if (name == k) {
-                return {name};
-            }
+        if (std::any_of(std::begin(known), std::end(known),
+                        [&name](const char* k) { return name == k; })) {
+            return {name};
         }
     }
     switch (platform) {

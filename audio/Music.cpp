@@ -62,7 +62,7 @@ std::string Music::load(const std::string& path, bool loop) {
     if (!al_filename_exists(path.c_str())) {
         return what + ": no such file\n";
     }
-    const std::string undecodable = what + ": not a WAV, Ogg Vorbis or MP3 file that decodes\n";
+    std::string undecodable = what + ": not a WAV, Ogg Vorbis or MP3 file that decodes\n";
     loop_ = loop;
     if (feed_ == Feed::pass) {
         whole_ = al_load_sample(path.c_str());

@@ -71,38 +71,41 @@ void Input::beginPass() {
     }
 }
 
-void Input::event(const ALLEGRO_EVENT& e) {
-    const auto padOf = [this](const ALLEGRO_JOYSTICK* id) -> Gamepad* {
-        for (Gamepad& pad : pads) {
-            if (pad.connected() && pad.id() == id) {
-                return &pad;
-            }
-        }
-        return nullptr;
-    };
-    switch (e.type) {
-        case ALLEGRO_EVENT_KEY_DOWN:
-        case ALLEGRO_EVENT_KEY_UP: {
-            const bool isDown = e.type == ALLEGRO_EVENT_KEY_DOWN;
-            const int key = e.keyboard.keycode;
-            if (!inKeyRange(key) ||
-                bindings.isShells(isDown ? ShellBindings::Kind::Down : ShellBindings::Kind::Up, key,
-                                  (e.keyboard.modifiers & ALLEGRO_KEYMOD_ALT) != 0)) {
-                return;
-            }
-            keys.push_back({key, isDown, false});
+Gamepad* Input::padOf(const void* id) {
+    const auto it = std::find_if(pads.begin(), pads.end(), [id](const Gamepad& pad) {
+        return pad.connected() && pad.id() == id;
+    });
+    return it == pads.end() ? nullptr : &*it;
+}
+
+void Input::keyEvent(const ALLEGRO_KEYBOARD_EVENT& k) {
+    if (k.type == ALLEGRO_EVENT_KEY_CHAR) {
+        if (bindings.isShells(ShellBindings::Kind::Char, k.keycode, false)) {
             return;
         }
+        if (k.repeat && inKeyRange(k.keycode)) {
+            keys.push_back({k.keycode, true, true});
+        }
+        if (k.unichar > 0) {
+            chars.push_back(static_cast<char32_t>(k.unichar));
+        }
+        return;
+    }
+    const bool isDown = k.type == ALLEGRO_EVENT_KEY_DOWN;
+    if (!inKeyRange(k.keycode) ||
+        bindings.isShells(isDown ? ShellBindings::Kind::Down : ShellBindings::Kind::Up, k.keycode,
+                          (k.modifiers & ALLEGRO_KEYMOD_ALT) != 0)) {
+        return;
+    }
+    keys.push_back({k.keycode, isDown, false});
+}
+
+void Input::event(const ALLEGRO_EVENT& e) {
+    switch (e.type) {
+        case ALLEGRO_EVENT_KEY_DOWN:
+        case ALLEGRO_EVENT_KEY_UP:
         case ALLEGRO_EVENT_KEY_CHAR:
-            if (bindings.isShells(ShellBindings::Kind::Char, e.keyboard.keycode, false)) {
-                return;
-            }
-            if (e.keyboard.repeat && inKeyRange(e.keyboard.keycode)) {
-                keys.push_back({e.keyboard.keycode, true, true});
-            }
-            if (e.keyboard.unichar > 0) {
-                chars.push_back(static_cast<char32_t>(e.keyboard.unichar));
-            }
+            keyEvent(e.keyboard);
             return;
         case ALLEGRO_EVENT_MOUSE_BUTTON_DOWN:
         case ALLEGRO_EVENT_MOUSE_BUTTON_UP: {
@@ -141,14 +144,14 @@ void Input::keysHeld(const std::bitset<ALLEGRO_KEY_MAX>& keysDown) {
 }
 
 std::vector<GamepadChange> Input::gamepadsNow(const std::vector<Gamepad::Plugged>& now) {
-    std::vector<PadName> before;
-    for (const Gamepad& pad : pads) {
-        before.push_back({pad.id(), pad.name()});
-    }
-    std::vector<PadName> names;
-    for (const Gamepad::Plugged& pad : now) {
-        names.push_back({pad.id, pad.name});
-    }
+    std::vector<PadName> before(pads.size());
+    std::transform(pads.begin(), pads.end(), before.begin(), [](const Gamepad& pad) {
+        return PadName{pad.id(), pad.name()};
+    });
+    std::vector<PadName> names(now.size());
+    std::transform(now.begin(), now.end(), names.begin(), [](const Gamepad::Plugged& pad) {
+        return PadName{pad.id, pad.name};
+    });
     const std::vector<int> slots = gamepadSlots(before, names);
 
     std::vector<bool> kept(before.size(), false);

@@ -49,8 +49,9 @@ int Skiff::init() {
         }
     }
     const tolvar::Window& w = *window();
-    x = (w.getScreenW() - kBoatSide) / 2;
-    y = (w.getScreenH() - kBoatSide) / 2;
+    // Centred on whole logical pixels, rounded up the screen.
+    x = std::floor((w.getScreenW() - kBoatSide) / 2.0);
+    y = std::floor((w.getScreenH() - kBoatSide) / 2.0);
     return 0;
 }
 

@@ -79,13 +79,17 @@ class Input {
     // are ignored, as are a joystick's events before its pad is plugged in.
     void event(const ALLEGRO_EVENT& e);
     // The keys down for the window's player at the end of the pass (Window::ownKeys).
-    void keysHeld(const std::bitset<ALLEGRO_KEY_MAX>& held);
+    void keysHeld(const std::bitset<ALLEGRO_KEY_MAX>& keysDown);
     // The library's pads after a reconfiguration, in its order; answers which numbers were
     // plugged in or out.
     std::vector<GamepadChange> gamepadsNow(const std::vector<Gamepad::Plugged>& now);
 
   private:
     static constexpr int kMouseButtons = 32;
+
+    // The pad the library's joystick id names, if plugged in.
+    Gamepad* padOf(const void* id);
+    void keyEvent(const ALLEGRO_KEYBOARD_EVENT& k);
 
     std::vector<KeyEvent> keys;
     std::u32string chars;

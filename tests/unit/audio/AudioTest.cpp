@@ -82,7 +82,7 @@ class AudioOn : public ::testing::Test {
     }
     // A file of the given name that is no sound at all.
     std::string notSound(const char* name) const {
-        const std::string path = (dir / name).string();
+        std::string path = (dir / name).string();
         std::ofstream(path) << "[Screen]\nscreenW = 320\n";
         return path;
     }
