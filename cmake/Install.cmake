@@ -54,6 +54,15 @@ if(TOLVAR_ALLEGRO_BUNDLED_PREFIX)
   endif()
 endif()
 
+# The delay-import libraries a Windows program on the package links first
+# (cmake/DelayImports.cmake), where tolvar_core's installed link directory names them.
+if(TOLVAR_DELAY_IMPORTS_DIR)
+  foreach(_tolvar_dll IN LISTS TOLVAR_DELAYED_DLLS)
+    install(FILES "${TOLVAR_DELAY_IMPORTS_DIR}/lib${_tolvar_dll}.a"
+      DESTINATION "${CMAKE_INSTALL_LIBDIR}/tolvar/delay-imports")
+  endforeach()
+endif()
+
 # Debug information names sources relative to the source root, not by this machine's paths
 # (the build folder maps last, so it wins when it lies inside the sources). GCC and Clang.
 if(NOT MSVC)

@@ -5,6 +5,11 @@
 
 namespace tolvar {
 
+// On Windows, DLLs from the system folder only, never the program's folder (where a planted
+// one would run in the game): call it first, before any library loads one. play does; a game
+// with its own main calls it first there. Elsewhere it does nothing.
+void loadSystemDllsOnly();
+
 // init, run and done as play does, on a game made by the caller; the status, with nothing
 // ended.
 int playGame(TolvarGame& game);
@@ -18,6 +23,7 @@ int playGame(TolvarGame& game);
 // own exit handlers run. In a browser the status reaches the page (tolvar::exitStatus).
 template <class G>
 int play() {
+    loadSystemDllsOnly();
     int status = 1;
     {
         G game;
