@@ -80,11 +80,11 @@ if(EMSCRIPTEN)
 else()
   set(_tolvar_program tolvar)
 endif()
-# Libraries installed beside it (none today: tolvar and its Allegro link statically or come
-# from the system) are found from the executable's own place, wherever the prefix moves.
+# No run-time search path: tolvar and its Allegro link statically or come from the system. An
+# install one would also make CMake pad the build tree's with empty entries to rewrite in
+# place, which the loader reads as the working directory, and would go into the release
+# archive's program as a folder beside the player's unpacked one.
 if(_tolvar_program)
-  file(RELATIVE_PATH _tolvar_bin_to_lib "/${CMAKE_INSTALL_BINDIR}" "/${CMAKE_INSTALL_LIBDIR}")
-  set_target_properties(tolvar PROPERTIES INSTALL_RPATH "$ORIGIN/${_tolvar_bin_to_lib}")
   install(TARGETS tolvar RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 

@@ -120,6 +120,7 @@ def main():
         exe = check_contents(os.path.join(dist, f"{linux}.tar.gz"), os.path.join(top, "linux"),
                              linux, "linux", "tolvar")
         check(os.access(exe, os.X_OK), f"{linux}/tolvar is not executable")
+        run([sys.executable, os.path.join(HERE, "runpath.py"), exe])
         run_group(exe, os.path.join(work, "e2e-results", "linux"),
                   dict(os.environ, TOLVAR_RELEASE_DIR=os.path.dirname(exe)))
 
