@@ -121,6 +121,7 @@ def main():
                              linux, "linux", "tolvar")
         check(os.access(exe, os.X_OK), f"{linux}/tolvar is not executable")
         run([sys.executable, os.path.join(HERE, "runpath.py"), exe])
+        run([sys.executable, os.path.join(HERE, "hardening.py"), exe])
         run_group(exe, os.path.join(work, "e2e-results", "linux"),
                   dict(os.environ, TOLVAR_RELEASE_DIR=os.path.dirname(exe)))
 
