@@ -233,6 +233,11 @@ licence")
       list(APPEND _page "${_dir}/icon.png")
     endif()
     configure_file("${_templates}/index.html" "${_dir}/index.html" @ONLY)
+    # The page's script and style in files of their own: a host's Content-Security-Policy may
+    # forbid inline ones.
+    configure_file("${_templates}/page.js" "${_dir}/${target}-page.js" COPYONLY)
+    configure_file("${_templates}/page.css" "${_dir}/${target}-page.css" COPYONLY)
+    list(APPEND _page "${_dir}/${target}-page.js" "${_dir}/${target}-page.css")
     install(FILES ${_page} DESTINATION . ${_install})
   else()
     # Beside the executable, where it runs from in its build folder.
