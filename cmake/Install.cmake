@@ -83,7 +83,8 @@ endif()
 # No run-time search path: tolvar and its Allegro link statically or come from the system. An
 # install one would also make CMake pad the build tree's with empty entries to rewrite in
 # place, which the loader reads as the working directory, and would go into the release
-# archive's program as a folder beside the player's unpacked one.
+# archive's program (made from a build with TOLVAR_INSTALL on) as a folder beside the one the
+# player unpacked.
 if(_tolvar_program)
   install(TARGETS tolvar RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
