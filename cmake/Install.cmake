@@ -63,6 +63,15 @@ if(TOLVAR_ALLEGRO_BUNDLED_PREFIX)
   endif()
 endif()
 
+# The delay-import libraries a Windows program on the package links first
+# (cmake/DelayImports.cmake), where tolvar_core's installed link directory names them.
+if(TOLVAR_DELAY_IMPORTS_DIR)
+  foreach(_tolvar_dll IN LISTS TOLVAR_DELAYED_DLLS)
+    install(FILES "${TOLVAR_DELAY_IMPORTS_DIR}/lib${_tolvar_dll}.a"
+      DESTINATION "${CMAKE_INSTALL_LIBDIR}/tolvar/delay-imports")
+  endforeach()
+endif()
+
 # Debug information names sources relative to the source root, not by this machine's paths
 # (the build folder maps last, so it wins when it lies inside the sources). GCC and Clang.
 if(NOT MSVC)
@@ -80,11 +89,12 @@ if(EMSCRIPTEN)
 else()
   set(_tolvar_program tolvar)
 endif()
-# Libraries installed beside it (none today: tolvar and its Allegro link statically or come
-# from the system) are found from the executable's own place, wherever the prefix moves.
+# No run-time search path: tolvar and its Allegro link statically or come from the system. An
+# install one would also make CMake pad the build tree's with empty entries to rewrite in
+# place, which the loader reads as the working directory, and would go into the release
+# archive's program (made from a build with TOLVAR_INSTALL on) as a folder beside the one the
+# player unpacked.
 if(_tolvar_program)
-  file(RELATIVE_PATH _tolvar_bin_to_lib "/${CMAKE_INSTALL_BINDIR}" "/${CMAKE_INSTALL_LIBDIR}")
-  set_target_properties(tolvar PROPERTIES INSTALL_RPATH "$ORIGIN/${_tolvar_bin_to_lib}")
   install(TARGETS tolvar RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 

@@ -34,6 +34,28 @@ endif()
 set(TOLVAR_DIST_DIR "${CMAKE_BINARY_DIR}/dist" CACHE PATH
   "Where the <game>_release targets write the archives")
 
+# Linux programs hardened as Debian builds its packages (dpkg-buildflags with hardening=+all):
+# a stack protector, fortified C library calls, position-independent, with the relocations
+# read-only once resolved at start (full RELRO). tolvar's own targets and every game's
+# (tolvar_game) take them; TOLVAR_HARDENING=OFF builds without. Not with the sanitizers,
+# which replace the same checks, and not elsewhere (MinGW-w64's and Emscripten's runtimes
+# differ).
+option(TOLVAR_HARDENING "Build Linux programs with Debian's hardening flags" ON)
+function(tolvar_harden target)
+  if(NOT TOLVAR_HARDENING OR WIN32 OR EMSCRIPTEN OR TOLVAR_SANITIZE OR TOLVAR_FUZZ
+      OR NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    return()
+  endif()
+  # The fortified calls need the optimiser: glibc warns, and -Werror fails, without it.
+  target_compile_options(${target} PRIVATE -fstack-protector-strong
+    "$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-D_FORTIFY_SOURCE=2>")
+  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  get_target_property(_type ${target} TYPE)
+  if(_type STREQUAL "EXECUTABLE")
+    target_link_options(${target} PRIVATE -pie LINKER:-z,relro LINKER:-z,now)
+  endif()
+endfunction()
+
 # The archive's name part after <target>-<version>-.
 function(tolvar_game_platform out)
   string(TOLOWER "${CMAKE_SYSTEM_PROCESSOR}" _cpu)
@@ -169,6 +191,7 @@ licence")
     list(APPEND _outputs "${_dest}")
   endforeach()
 
+  tolvar_harden(${target})
   set(_install COMPONENT ${target} EXCLUDE_FROM_ALL)
   if(EMSCRIPTEN)
     # The loop blocks as on the desktop and yields to the browser once a frame (Asyncify);
@@ -195,7 +218,10 @@ licence")
     add_custom_command(OUTPUT "${_dir}/${target}-files.data" "${_dir}/${target}-files.js"
       COMMAND Python3::Interpreter "${TOLVAR_FILE_PACKAGER}" "${target}-files.data"
         --preload ${_preload} "--js-output=${target}-files.js"
-      DEPENDS ${_sources} WORKING_DIRECTORY "${_dir}" VERBATIM)
+      COMMAND ${CMAKE_COMMAND} "-DTOLVAR_PACKAGE_DATA=${_dir}/${target}-files.data"
+        "-DTOLVAR_PACKAGE_JS=${_dir}/${target}-files.js" -P "${_templates}/package_uuid.cmake"
+      DEPENDS ${_sources} "${_templates}/package_uuid.cmake" WORKING_DIRECTORY "${_dir}"
+      VERBATIM)
     add_custom_target(${target}_files DEPENDS "${_dir}/${target}-files.data")
     add_dependencies(${target} ${target}_files)
     set(TOLVAR_GAME_ICON_LINK "")
@@ -207,6 +233,11 @@ licence")
       list(APPEND _page "${_dir}/icon.png")
     endif()
     configure_file("${_templates}/index.html" "${_dir}/index.html" @ONLY)
+    # The page's script and style in files of their own: a host's Content-Security-Policy may
+    # forbid inline ones.
+    configure_file("${_templates}/page.js" "${_dir}/${target}-page.js" COPYONLY)
+    configure_file("${_templates}/page.css" "${_dir}/${target}-page.css" COPYONLY)
+    list(APPEND _page "${_dir}/${target}-page.js" "${_dir}/${target}-page.css")
     install(FILES ${_page} DESTINATION . ${_install})
   else()
     # Beside the executable, where it runs from in its build folder.
@@ -229,6 +260,10 @@ licence")
     # Started from Explorer, a game opens no console window; its log still goes to a
     # standard output that the caller redirected (app/Log.cpp).
     set_target_properties(${target} PROPERTIES WIN32_EXECUTABLE ON)
+    if(MINGW)
+      # No link time in the header: the same program from the same sources.
+      target_link_options(${target} PRIVATE LINKER:--no-insert-timestamp)
+    endif()
     if(MSVC)
       # The GUI subsystem's default entry point is WinMain; the game has main().
       target_link_options(${target} PRIVATE /ENTRY:mainCRTStartup)
@@ -283,8 +318,12 @@ in a file of this folder:\n")
   if(NOT EMSCRIPTEN AND CMAKE_STRIP)
     set(_strip ON)
   endif()
+  # The archive's entries, modes and times made the same on every machine (game/archive.py).
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
   add_custom_target(${target}_release
     COMMAND ${CMAKE_COMMAND} "-DTOLVAR_RELEASE_BUILD=${CMAKE_BINARY_DIR}"
+      "-DTOLVAR_RELEASE_SOURCE=${CMAKE_CURRENT_SOURCE_DIR}"
+      "-DTOLVAR_RELEASE_PYTHON=$<TARGET_FILE:Python3::Interpreter>"
       "-DTOLVAR_RELEASE_COMPONENT=${target}" "-DTOLVAR_RELEASE_NAME=${_name}"
       "-DTOLVAR_RELEASE_DIST=${TOLVAR_DIST_DIR}" "-DTOLVAR_RELEASE_STRIP=${_strip}"
       "-DTOLVAR_RELEASE_ROOT=$<IF:$<BOOL:${EMSCRIPTEN}>,contents,folder>"

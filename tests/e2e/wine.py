@@ -74,7 +74,9 @@ class Wine:
 
     def env(self, base):
         env = dict(base)
-        env.update(WINEPREFIX=self.prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=",
+        # A case's own overrides (a DLL preferred native) kept after the run's.
+        overrides = ";".join(o for o in ("mscoree,mshtml=", base.get("WINEDLLOVERRIDES")) if o)
+        env.update(WINEPREFIX=self.prefix, WINEDEBUG="-all", WINEDLLOVERRIDES=overrides,
                    WINEARCH="win64")
         return env
 
@@ -213,6 +215,54 @@ def windows_paths(t):
                 check(rc == 1 and "'mainFont'" in out and f"'{path}'" in out,
                       f"exit status {rc}; want 1 and a message naming mainFont and {path!r}; "
                       f"got:\n{out}")
+
+
+# System DLLs a planted copy of would run in the game were it loaded from the program's folder:
+# those Allegro loads by name at run time (Direct3D 9 and its helpers, DirectInput, XInput,
+# whose 1_4 it tries first) and those the program imports that are not KnownDLLs
+# (delay-loaded). Not shcore.dll, which Allegro loads too: Wine's own shell32 and shlwapi
+# import it, so with shcore preferred native Wine's loader takes the planted copy for them
+# before the program's first instruction (WINEDEBUG=+loaddll: "Loaded Z:\...\shcore.dll:
+# native", then "shcore.dll failed to initialize"); on Windows it is a KnownDLL, never taken
+# from a program's folder.
+PLANTED_DLLS = ("d3d9.dll", "d3dx9_43.dll", "dinput8.dll", "xinput1_4.dll",
+                "opengl32.dll", "winmm.dll", "gdiplus.dll")
+PLANTED_SOURCE = os.path.join(harness.REPO, "tests", "windows", "planted_dll.c")
+MINGW_CC = "x86_64-w64-mingw32-gcc"
+
+
+@case("startup")
+def planted_dlls(t):
+    """A DLL under a system DLL's name beside the program, preferred native over Wine's own (as
+    Windows prefers a file to a built-in), one row each: the game starts, shows its window and
+    ends as usual, and the planted DLL is not loaded (it leaves <name>.loaded when it is)."""
+    cc = shutil.which(MINGW_CC)
+    check(cc, f"{MINGW_CC} is missing (scripts/deps.sh windows)")
+    exe = t.exe
+    for dll in PLANTED_DLLS:
+        with t.row(dll):
+            app = t.app()
+            folder = app.dir
+            res = subprocess.run([cc, "-shared", "-O2", "-o", os.path.join(folder, dll),
+                                  PLANTED_SOURCE], stdout=subprocess.PIPE,
+                                 stderr=subprocess.STDOUT, text=True, timeout=120)
+            check(res.returncode == 0, f"{MINGW_CC} {dll}: status {res.returncode}\n{res.stdout}")
+            # The program's copy beside it, with the run's driver choice.
+            t.exe = shutil.copy2(exe, folder)
+            cfg = os.path.join(os.path.dirname(exe), "allegro5.cfg")
+            if os.path.exists(cfg):
+                shutil.copy2(cfg, folder)
+            app.env = dict(t.x.env(), WINEDLLOVERRIDES=os.path.splitext(dll)[0] + "=n,b")
+            marker = os.path.join(folder, dll + ".loaded")
+            try:
+                app.start()
+                app.window()
+            finally:
+                # Checked first: a planted DLL that refuses its load can end the program.
+                check(not os.path.exists(marker), f"{dll} was loaded from the program's folder")
+            rc = app.quit()
+            check(rc == 0, f"exit status {rc}")
+            check_log(app, LOG_START + LOG_END)
 
 
 def _with_font(t, app, path):

@@ -42,7 +42,8 @@ EXPECTED = [
     "share/tolvar/assets/fonts/DejaVuSans.ttf",
     "share/tolvar/licenses/SDL2-LICENSE.txt",
 ]
-PAGE = ["index.html", "drift.js", "drift.wasm", "drift-files.js", "drift-files.data"]
+PAGE = ["index.html", "drift.js", "drift.wasm", "drift-files.js", "drift-files.data",
+        "drift-page.js", "drift-page.css"]
 
 
 def main():

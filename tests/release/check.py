@@ -120,6 +120,8 @@ def main():
         exe = check_contents(os.path.join(dist, f"{linux}.tar.gz"), os.path.join(top, "linux"),
                              linux, "linux", "tolvar")
         check(os.access(exe, os.X_OK), f"{linux}/tolvar is not executable")
+        run([sys.executable, os.path.join(HERE, "runpath.py"), exe])
+        run([sys.executable, os.path.join(HERE, "hardening.py"), exe])
         run_group(exe, os.path.join(work, "e2e-results", "linux"),
                   dict(os.environ, TOLVAR_RELEASE_DIR=os.path.dirname(exe)))
 
@@ -136,7 +138,7 @@ def main():
         # The page at the zip's root, as a game site serves an upload; the same browser cases
         # as the web build's, on the program and files unpacked into an empty folder.
         page = ["index.html", "icon.png", "tolvar.js", "tolvar.wasm", "tolvar-files.js",
-                "tolvar-files.data"]
+                "tolvar-files.data", "tolvar-page.js", "tolvar-page.css"]
         into = check_archive(os.path.join(dist, f"{web}.zip"), os.path.join(top, "web"), None,
                              page, sorted(LINKED["web"] + OWN_LICENCES))
         found = page + [os.path.join("licenses", n) for n in os.listdir(os.path.join(into, "licenses"))]

@@ -211,16 +211,17 @@ function sceneProblems(img, reference) {
 // -- the page -----------------------------------------------------------------------------
 
 const TYPES = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
-  ".data": "application/octet-stream", ".png": "image/png", ".ico": "image/x-icon" };
+  ".data": "application/octet-stream", ".png": "image/png", ".ico": "image/x-icon", ".css": "text/css" };
 
-function serve(root) {
+// `headers` go with every response (a Content-Security-Policy).
+function serve(root, headers = {}) {
   const server = http.createServer((req, res) => {
     const rel = decodeURIComponent(new URL(req.url, "http://x").pathname).replace(/^\/+/, "") || "index.html";
     const file = path.resolve(root, rel);
     if (!file.startsWith(path.resolve(root) + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
       res.writeHead(404); res.end(); return;
     }
-    res.writeHead(200, { "Content-Type": TYPES[path.extname(file)] || "application/octet-stream", "Cache-Control": "no-store" });
+    res.writeHead(200, { "Content-Type": TYPES[path.extname(file)] || "application/octet-stream", "Cache-Control": "no-store", ...headers });
     fs.createReadStream(file).pipe(res);
   });
   return new Promise(resolve => server.listen(0, "127.0.0.1", () => resolve(server)));
@@ -230,7 +231,7 @@ function serve(root) {
 // packed for the program as its page packs them.
 function pageFolder(from, program, config, files = {}) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "tolvar-web-"));
-  for (const f of ["index.html", `${program}.js`, `${program}.wasm`]) fs.copyFileSync(path.join(from, f), path.join(dir, f));
+  for (const f of ["index.html", `${program}.js`, `${program}.wasm`, `${program}-page.js`, `${program}-page.css`]) fs.copyFileSync(path.join(from, f), path.join(dir, f));
   for (const f of fs.readdirSync(from)) if (/\.(png|ico)$/.test(f)) fs.copyFileSync(path.join(from, f), path.join(dir, f));
   if (config === null) {
     for (const f of [`${program}-files.js`, `${program}-files.data`]) fs.copyFileSync(path.join(from, f), path.join(dir, f));
@@ -254,10 +255,10 @@ function testConfig({ W = 320, H = 240, zoom = 2, extra = "" } = {}) {
 }
 
 class Page {
-  static async open(browser, dir, { scale = 1, init = null } = {}) {
+  static async open(browser, dir, { scale = 1, init = null, headers = {} } = {}) {
     const p = new Page();
     p.dir = dir;
-    p.server = await serve(dir);
+    p.server = await serve(dir, headers);
     p.context = await browser.newContext({ viewport: SCREEN, screen: SCREEN, deviceScaleFactor: scale });
     if (init) await p.context.addInitScript(init);
     p.page = await p.context.newPage();
@@ -349,6 +350,32 @@ webCase("picture_at_every_zoom", async (env) => {
       check(!warned.length, `WebGL reported: ${warned[0]}`);
     } finally { await p.close(); }
   }
+});
+
+// A host's strict policy: scripts, styles and everything else from the page's own origin only,
+// no inline script or style, no eval; WebAssembly compiled from what the page fetched.
+const STRICT_CSP = "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'";
+
+webCase("strict_content_security_policy", async (env) => {
+  // Every refusal the policy makes, collected from the first script on.
+  const init = () => {
+    window.__refused = [];
+    document.addEventListener("securitypolicyviolation",
+      e => window.__refused.push(`${e.violatedDirective} ${e.blockedURI || "inline"}`));
+  };
+  const p = await Page.open(env.browser, pageFolder(env.program, "tolvar", testConfig({ zoom: 2 }), { "font.tga": fontTga() }),
+    { init, headers: { "Content-Security-Policy": STRICT_CSP } });
+  try {
+    await waitWindowed(p, 320, 240, 2, 1, null);
+    // The page's style applied: the canvas scaled without smoothing, from its stylesheet.
+    const rendering = await p.page.evaluate(() => getComputedStyle(document.getElementById("canvas")).imageRendering);
+    check(["pixelated", "crisp-edges"].includes(rendering), `the canvas's image-rendering is ${rendering}: the page's style did not apply`);
+    await p.keys("Escape");
+    const end = await waitFor("the game to end", () => p.state(), s => s.exit !== null, 10000);
+    check(end.exit === "0", `exit status ${end.exit}: ${end.status}`);
+    const refused = await p.page.evaluate(() => window.__refused);
+    check(!refused.length, `the policy refused: ${refused.join("; ")}`);
+  } finally { await p.close(); }
 });
 
 webCase("fullscreen_and_back", async (env) => {

@@ -5,6 +5,11 @@
 
 namespace tolvar {
 
+// On Windows, DLLs from the system folder only, never the program's folder (where a planted
+// one would run in the game): call it first, before any library loads one. play does; a game
+// with its own main calls it first there. Elsewhere it does nothing.
+void loadSystemDllsOnly();
+
 // What play does first, before the game and the library exist: standard descriptors that
 // are closed are opened on /dev/null, a broken pipe loses the log rather than ending the
 // process, and SIGTERM, SIGINT and SIGHUP (on Windows the console's Ctrl+C, close and logoff)
@@ -25,6 +30,7 @@ int playGame(TolvarGame& game);
 // (tolvar::exitStatus).
 template <class G>
 int play() {
+    loadSystemDllsOnly();
     prepareProcess();
     int status = 1;
     {
