@@ -329,11 +329,21 @@ def sound_recorded(t):
 NO_CARD_ALSA = "# no cards, no PCMs: nothing opens\n"
 
 
+def _stderr_noise(errors, wine):
+    """The lines of standard error a start without sound may not write: none on Linux. Under
+    Wine, its own ALSA driver (winealsa.drv) probes the default device after PulseAudio and
+    alsa-lib prints each failed lookup there, in the Unix side of Wine that a Windows program
+    cannot reach; those lines are Wine's, every other is noise."""
+    return [line for line in errors.splitlines()
+            if line and not (wine and line.startswith("ALSA lib "))]
+
+
 @case("skiff")
 def no_sound_device(t):
     """No PulseAudio server where PULSE_SERVER points and no ALSA card: one "no sound" line
-    after the window's, nothing on standard error, the game runs (Space rings the bell in the
-    log) and Escape ends it with status 0."""
+    after the window's, nothing on standard error (under Wine, nothing but Wine's own ALSA
+    probe), the game runs (Space rings the bell in the log) and Escape ends it with status
+    0."""
     line = ("> no sound: directsound opens no device; the game runs silent\n" if t.wine else
             "> no sound: neither pulseaudio nor alsa opens a device; the game runs silent\n")
     nowhere = f"unix:{os.path.join(t.dir, 'no-server', 'native')}"
@@ -361,7 +371,8 @@ def no_sound_device(t):
             check_log(app, re.compile(re.escape(harness.GAME_LOG_START + line
                                                 + "> skiff: start\n> skiff: bell (space)\n"
                                                 + harness.GAME_LOG_END)))
-            check(app.errors == "", f"standard error is not empty:\n{app.errors[-1500:]}")
+            check(not _stderr_noise(app.errors, bool(t.wine)),
+                  f"standard error holds more than it may:\n{app.errors[-1500:]}")
 
 
 # -- keys and text ----------------------------------------------------------------------------
