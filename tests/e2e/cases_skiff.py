@@ -87,11 +87,18 @@ def boat_on_water(side, pixels, background=WATER):
     return out
 
 
+class Differences(list):
+    """The pixels that differ, shown by their count and the first few in a failed wait."""
+
+    def __repr__(self):
+        return f"{len(self)} pixels differ: " + "; ".join(self[:4])
+
+
 def sprite_differences(shot, origin, logical, side, expected, zoom=ZOOM, margin=1):
     """Where the screenshot differs from the sprite drawn at logical (x, y) of a buffer shown
     at origin enlarged zoom times, with `margin` logical pixels of water around it: every
     display pixel is compared. A list of texts, empty when it matches."""
-    bad = []
+    bad = Differences()
     lx0, ly0 = logical
     for ly in range(ly0 - margin, ly0 + side + margin):
         for lx in range(lx0 - margin, lx0 + side + margin):
@@ -161,7 +168,7 @@ def sprite_pixels(t):
     def moved():
         shot = app.shot()
         return shot and _boat_column(shot, client, BOAT_START[1], expected)
-    x = wait_for("the boat to the right of its start", moved,
+    x = wait_for("the boat to the right of its start, its colours on whole logical pixels", moved,
                  lambda x: x is not None and x > BOAT_START[0], alive=app.alive)
     # Standing still once the key is up: read it again until two looks agree.
     x = holds("the boat standing still", moved, lambda now: now == x, duration=0.3,
