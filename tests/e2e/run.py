@@ -9,6 +9,9 @@
     tests/e2e/run.py --list                                the groups and cases
     tests/e2e/run.py --exe build/examples/drift/drift --group example
                                                            the example game's cases
+    tests/e2e/run.py --exe build/examples/skiff/skiff --group skiff
+                                                           the second example's, in a copy
+                                                           of the folder it was built in
     tests/e2e/run.py --exe build/tolvar --readme-shots docs
     tests/e2e/run.py --exe tolvar.exe --wine --driver opengl --group fullscreen
                                                            the Windows build under Wine
