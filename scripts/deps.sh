@@ -25,7 +25,9 @@ test_pkgs=(googletest libgtest-dev python3 xserver-xorg-core xserver-xorg-video-
   # The benchmark's side-by-side SDL2 program (bench/sdl_frame.cpp): the test command builds it
   # (TOLVAR_BENCH_SDL) and its smoke pass runs it. SFML for its paced comparison
   # (bench/sfml_frame.cpp, TOLVAR_BENCH_PEERS), which the static checks compile too.
-  libsdl2-dev libsdl2-ttf-dev libsfml-dev)
+  libsdl2-dev libsdl2-ttf-dev libsfml-dev
+  # skiff's sound cases: a PulseAudio server of their own with a null sink, recorded with parec.
+  pulseaudio pulseaudio-utils)
 # Tools of the checking scripts (scripts/check-*.sh), on top of what they build and run with.
 static_pkgs=(clang-14 clang-tidy-14 clang-format-14 cppcheck
   # The Windows target's compile database (scripts/check-static.sh) and the C++ headers clang

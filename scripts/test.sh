@@ -50,7 +50,7 @@ cmake -S . -B build-system -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVAR_WERROR=ON 
   -DTOLVAR_ALLEGRO=system -DTOLVAR_E2E_WMS=openbox -DTOLVAR_E2E_COMPOSITORS= -DTOLVAR_E2E_TILING= |
   sed -n '/^-- Allegro: /p'
 cmake --build build-system --parallel 2 --target tolvar tolvar_init_twice \
-  tolvar_strict_x_errors tolvar_x11_tests
+  tolvar_strict_x_errors tolvar_x11_tests tolvar_input_log skiff
 scripts/ctest-runs.sh build-system -L e2e
 
 # Hardening: the tests on a sanitized build, a bounded fuzzing run of the configuration path

@@ -15,4 +15,5 @@ import cases_lifecycle  # noqa: F401
 import cases_input  # noqa: F401
 import cases_xerrors  # noqa: F401
 import cases_release  # noqa: F401
+import cases_skiff  # noqa: F401
 from harness import CASES  # noqa: F401

@@ -70,6 +70,15 @@ UI_DEV_CREATE, UI_DEV_DESTROY = 0x5501, 0x5502
 PAD_NAME = "tolvar e2e pad"
 
 
+def uinput_unavailable():
+    """Why no pad can be made through uinput on this machine, or None when one can."""
+    if not os.path.exists(UINPUT):
+        return f"no {UINPUT} on this machine"
+    if not os.access(UINPUT, os.W_OK):
+        return f"{UINPUT} is not writable"
+    return None
+
+
 class UinputPad:
     """A pad with two buttons and one stick, made through the legacy uinput set-up (a
     uinput_user_dev written to the device), which every kernel with uinput takes."""
@@ -107,10 +116,9 @@ def gamepad_plugged_in_while_running(t):
     """A pad made through uinput after the game started: the shell logs it connected under
     number 0 with its name, a press and release of its first button reach the game as pad 0's
     button 0, and the pad removed is logged disconnected; the game ends with status 0."""
-    if not os.path.exists(UINPUT) or not os.access(UINPUT, os.W_OK):
-        t.skipped.append(f"[gamepad] not run: no {UINPUT} on this machine"
-                         if not os.path.exists(UINPUT) else f"[gamepad] not run: {UINPUT} "
-                         "is not writable")
+    why = uinput_unavailable()
+    if why:
+        t.skipped.append(f"[gamepad] not run: {why}")
         return
     app = t.run({"Screen.zoom": "1"})
     app.window()

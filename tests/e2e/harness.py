@@ -45,6 +45,10 @@ def check(cond, message):
         raise Failure(message)
 
 
+# The folder the program under test was built in, beside its own files (config.ini, data):
+# run.py runs a copy of the program alone.
+PROGRAM_FOLDER = None
+
 # Every wait's deadline is multiplied by this: a program under Wine (tests/e2e/wine.py) takes
 # seconds where the native one takes a frame.
 DEADLINE_SCALE = 1.0
@@ -582,7 +586,8 @@ class Context:
 
 CASES = []  # (group, name, function)
 # Groups that drive another program than tolvar, given as --exe: run only when named.
-OTHER_PROGRAM_GROUPS = {"example", "input", "lifecycle", "release", "xerrors", "xerrortrap"}
+OTHER_PROGRAM_GROUPS = {"example", "input", "lifecycle", "release", "skiff", "xerrors",
+                        "xerrortrap"}
 
 
 def case(group):

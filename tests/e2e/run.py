@@ -9,6 +9,9 @@
     tests/e2e/run.py --list                                the groups and cases
     tests/e2e/run.py --exe build/examples/drift/drift --group example
                                                            the example game's cases
+    tests/e2e/run.py --exe build/examples/skiff/skiff --group skiff
+                                                           the second example's, in a copy
+                                                           of the folder it was built in
     tests/e2e/run.py --exe build/tolvar --readme-shots docs
     tests/e2e/run.py --exe tolvar.exe --wine --driver opengl --group fullscreen
                                                            the Windows build under Wine
@@ -30,6 +33,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import cases  # noqa: E402  (registers the cases)
+import harness  # noqa: E402
 from harness import OTHER_PROGRAM_GROUPS, REPO, Context, Failure  # noqa: E402
 from compositors import COMPOSITORS, session  # noqa: E402
 from xserver import DEFAULT_WM, WINDOW_MANAGERS, XError  # noqa: E402
@@ -221,7 +225,9 @@ def main():
     signal.signal(signal.SIGTERM, _interrupt)
     signal.signal(signal.SIGHUP, _interrupt)
     scratch = tempfile.mkdtemp(prefix="tolvar-e2e-")
-    # Run a copy, so a rebuild while the suite runs cannot swap the program between cases.
+    # Run a copy, so a rebuild while the suite runs cannot swap the program between cases; a
+    # game's cases copy its files from the folder it was built in.
+    harness.PROGRAM_FOLDER = os.path.dirname(exe)
     exe = shutil.copy2(exe, os.path.join(scratch, os.path.basename(exe)))
     x = session(args.wm)
     runner = None
