@@ -456,6 +456,9 @@ else()
   else()
     tolvar_build_bundled_allegro(_prefix)
   endif()
+  # A build directory keeps the package folder it found last (Allegro_DIR); after the sources or
+  # options change, the cache slot is another, and the old one may be gone or lack add-ons.
+  unset(Allegro_DIR CACHE)
   find_package(Allegro ${_tolvar_allegro_fixed} CONFIG REQUIRED PATHS "${_prefix}" NO_DEFAULT_PATH
     NO_CMAKE_FIND_ROOT_PATH)
   # The exported core target also names the source folder it was built from; only the

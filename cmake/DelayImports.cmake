@@ -1,6 +1,6 @@
 # Windows (MinGW-w64): the system DLLs a program imports that are not among Windows' KnownDLLs
-# (opengl32, winmm, gdiplus: Allegro's OpenGL driver and image loader, the shell's timer
-# period) are delay-loaded. The loader resolves a program's ordinary imports before any of its
+# (opengl32, winmm, gdiplus, dsound: Allegro's OpenGL driver, image loader and sound driver,
+# the shell's timer period) are delay-loaded. The loader resolves a program's ordinary imports before any of its
 # code runs, searching the program's folder first, where a planted copy would win; a
 # delay-loaded one is loaded at its first call, by name, after tolvar::loadSystemDllsOnly has
 # limited the search to the system folder.
@@ -9,7 +9,7 @@
 # the exports of MinGW-w64's import library) in TOLVAR_DELAY_IMPORTS_DIR; the link searches
 # that folder first (tolvar_core's link directory, in the build and in the installed package),
 # so Allegro's and tolvar's -l<name> take it and the program imports nothing of that DLL.
-set(TOLVAR_DELAYED_DLLS opengl32 winmm gdiplus)
+set(TOLVAR_DELAYED_DLLS opengl32 winmm gdiplus dsound)
 set(TOLVAR_DELAY_IMPORTS_DIR "${PROJECT_BINARY_DIR}/delay-imports")
 
 function(tolvar_make_delay_imports)
@@ -53,11 +53,13 @@ function(tolvar_make_delay_imports)
 endfunction()
 tolvar_make_delay_imports()
 
-# Allegro's image add-on names MinGW-w64's GDI+ import library by its path: by name instead,
-# so the folder above supplies it.
-if(TARGET Allegro::allegro_image)
-  get_target_property(_tolvar_image_libs Allegro::allegro_image INTERFACE_LINK_LIBRARIES)
-  list(TRANSFORM _tolvar_image_libs REPLACE "^.*/libgdiplus\\.a$" "gdiplus")
-  set_target_properties(Allegro::allegro_image PROPERTIES
-    INTERFACE_LINK_LIBRARIES "${_tolvar_image_libs}")
-endif()
+# Allegro's image and audio add-ons name MinGW-w64's GDI+ and DirectSound import libraries by
+# their paths: by name instead, so the folder above supplies them.
+foreach(_tolvar_addon IN ITEMS image audio)
+  if(TARGET Allegro::allegro_${_tolvar_addon})
+    get_target_property(_tolvar_libs Allegro::allegro_${_tolvar_addon} INTERFACE_LINK_LIBRARIES)
+    list(TRANSFORM _tolvar_libs REPLACE "^.*/lib(gdiplus|dsound)\\.a$" "\\1")
+    set_target_properties(Allegro::allegro_${_tolvar_addon} PROPERTIES
+      INTERFACE_LINK_LIBRARIES "${_tolvar_libs}")
+  endif()
+endforeach()

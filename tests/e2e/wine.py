@@ -226,7 +226,7 @@ def windows_paths(t):
 # native", then "shcore.dll failed to initialize"); on Windows it is a KnownDLL, never taken
 # from a program's folder.
 PLANTED_DLLS = ("d3d9.dll", "d3dx9_43.dll", "dinput8.dll", "xinput1_4.dll",
-                "opengl32.dll", "winmm.dll", "gdiplus.dll")
+                "opengl32.dll", "winmm.dll", "gdiplus.dll", "dsound.dll")
 PLANTED_SOURCE = os.path.join(harness.REPO, "tests", "windows", "planted_dll.c")
 MINGW_CC = "x86_64-w64-mingw32-gcc"
 

@@ -13,7 +13,10 @@
    source tree (add_subdirectory, with no tests, benchmark or GoogleTest);
 5. both builds of drift run on the end-to-end suite's X server: the first through the
    whole example group, the second through its scene case;
-6. every ```cpp block of README.md builds against the moved prefix, each a project of its
+6. examples/skiff builds against the moved prefix and makes its archive (skiff_release):
+   unpacked into an empty folder it holds its data folder's files, the font and the
+   licences, and runs from there through its sprite and recorded-sound cases;
+7. every ```cpp block of README.md builds against the moved prefix, each a project of its
    own made from the README's CMakeLists.txt (see build_readme_code), and the complete game
    among them runs on that X server from a copy of the installed config.ini and font.
 
@@ -306,21 +309,39 @@ def check_sound(cmake, source, prefix, allegro_dir, work, options):
           f"the sound probe built on the package printed {out!r}")
 
 
-def build_example(cmake, source, work, name, options):
+def build_example(cmake, source, work, name, options, example="drift"):
     build = os.path.join(work, name)
-    run([cmake, "-S", os.path.join(source, "examples", "drift"), "-B", build] + options)
+    run([cmake, "-S", os.path.join(source, "examples", example), "-B", build] + options)
     run([cmake, "--build", build, "--parallel", "2"])
-    exe = os.path.join(build, "drift")
-    check(os.access(exe, os.X_OK), f"{name}: no drift was built")
+    exe = os.path.join(build, example)
+    check(os.access(exe, os.X_OK), f"{name}: no {example} was built")
     return build, exe
 
 
-def run_e2e(exe, results, *selection):
+def run_e2e(exe, results, *selection, group="example"):
     args = [sys.executable, os.path.join(os.path.dirname(HERE), "e2e", "run.py"), "--exe", exe,
-            "--results", results, "--group", "example", *selection]
+            "--results", results, "--group", group, *selection]
     print("+ " + " ".join(args), flush=True)
     res = subprocess.run(args)
-    check(res.returncode == 0, f"the example group failed on {exe}")
+    check(res.returncode == 0, f"the {group} group failed on {exe}")
+
+
+# What skiff's archive holds besides its licences: its settings, its data folder's files at
+# the root, tolvar's font, the program and its desktop entry.
+SKIFF_FILES = ["config.ini", "assets/fonts/DejaVuSans.ttf", "bell.wav", "boat.png", "icon.png",
+               "tide.ogg"]
+
+
+def release_from_package(cmake, build, name, pattern, top, files, licences):
+    """Makes the game's archive with its <name>_release target, unpacks it into an empty
+    folder and checks what it holds; returns the folder with the game's files."""
+    run([cmake, "--build", build, "--target", f"{name}_release"])
+    dist = os.path.join(build, "dist")
+    archives = [n for n in os.listdir(dist) if re.fullmatch(pattern, n)]
+    check(len(archives) == 1, f"{name}_release made {os.listdir(dist)}")
+    stem = archives[0][:-len(".tar.gz")]
+    return check_archive(os.path.join(dist, archives[0]), os.path.join(top, f"{name}-archive"),
+                         stem, files, licences)
 
 
 # -- the README's code -------------------------------------------------------
@@ -524,6 +545,14 @@ def main():
             linked + ["DejaVu-LICENSE.txt"])
         drift = os.path.join(drift_folder, "drift")
         check(os.access(drift, os.X_OK), f"{archives[0]}: drift is not executable")
+        # skiff, the game with a data folder and sound, the same way: from the package to its
+        # archive, its sprite and sound cases run from the unpacked folder below.
+        skiff_build, _ = build_example(cmake, source, work, "skiff-package",
+                                       common + [f"-DCMAKE_PREFIX_PATH={prefix}"], "skiff")
+        skiff_folder = release_from_package(
+            cmake, skiff_build, "skiff", r"skiff-[0-9.]+-linux-x86_64\.tar\.gz", top,
+            SKIFF_FILES + ["skiff", "skiff.desktop", "skiff.png"],
+            linked + ["DejaVu-LICENSE.txt"])
         sub, by_source = build_example(cmake, source, work, "drift-subdir",
                                        common + [f"-DTOLVAR_SOURCE_DIR={source}"])
         targets = run([cmake, "--build", sub, "--target", "help"])
@@ -541,6 +570,8 @@ def main():
             run_in_folder(x, drift, drift_folder, "drift", game_log())
             run_readme_game(x, game, prefix, os.path.join(top, "e2e"), results)
         run_e2e(drift, os.path.join(results, "package-find"))
+        run_e2e(os.path.join(skiff_folder, "skiff"), os.path.join(results, "package-skiff"),
+                "-k", "sprite_pixels", "-k", "sound_recorded", group="skiff")
         run_e2e(by_source, os.path.join(results, "package-subdir"), "-k", "scene")
     except (Failed, XError) as e:
         print(f"package: FAILED: {e}")
@@ -548,7 +579,7 @@ def main():
     finally:
         shutil.rmtree(top, ignore_errors=True)
     print("package: the installed package and the source tree both build a working drift; "
-          "the installed package builds the README's code, and its game works")
+          "the installed package builds skiff's archive and the README's code, and both work")
     return 0
 
 

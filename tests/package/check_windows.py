@@ -8,7 +8,9 @@
    the package installed and -DCMAKE_PREFIX_PATH (find_package), and its drift_release makes
    the zip: unpacked into an empty folder it holds drift.exe, its config.ini and font and the
    licences (tests/package/archives.py); that drift.exe imports system DLLs only and runs
-   under Wine on the end-to-end suite's X server (its `example` group).
+   under Wine on the end-to-end suite's X server (its `example` group);
+4. examples/skiff the same, its zip holding its data folder's files too, its sprite and its
+   recorded bell checked under Wine (the `skiff` group's two cases).
 
     tests/package/check_windows.py --build build-windows --wineprefix build-windows/wineprefix
 
@@ -73,41 +75,48 @@ def main():
         missing = [p for p in EXPECTED if not os.path.isfile(os.path.join(prefix, p))]
         check(not missing, f"the prefix lacks {missing}")
 
-        drift = os.path.join(work, "drift-windows")
         # The README's line: the package's own toolchain file, the prefix as any other.
         toolchain = os.path.join(prefix, "lib", "cmake", "tolvar", "mingw-w64.cmake")
-        run([cmake, "-S", os.path.join(source, "examples", "drift"), "-B", drift,
-             f"-DCMAKE_TOOLCHAIN_FILE={toolchain}",
-             f"-DCMAKE_PREFIX_PATH={prefix}",
-             f"-DCMAKE_BUILD_TYPE={cache_value(build, 'CMAKE_BUILD_TYPE')}"])
-        found = cache_value(drift, "tolvar_DIR")
-        check(found == os.path.join(prefix, "lib", "cmake", "tolvar"),
-              f"drift found tolvar in {found}, not in the moved prefix")
-        run([cmake, "--build", drift, "--parallel", "2", "--target", "drift_release"])
-        dist = os.path.join(drift, "dist")
-        zips = [n for n in os.listdir(dist) if n.endswith("-windows-x86_64.zip")]
-        check(len(zips) == 1, f"drift_release made {os.listdir(dist)}")
-        folder = check_archive(os.path.join(dist, zips[0]), os.path.join(top, "drift-zip"),
-                               zips[0][:-len(".zip")],
-                               ["config.ini", "assets/fonts/DejaVuSans.ttf", "drift.exe"],
-                               LINKED["windows"] + ["DejaVu-LICENSE.txt"])
-        exe = os.path.join(folder, "drift.exe")
-        # A zip keeps no Unix mode; run.py takes only an executable file.
-        os.chmod(exe, 0o755)
-        run([sys.executable, os.path.join(source, "tests", "windows", "imports.py"),
-             "--objdump", args.objdump, exe])
-        # On OpenGL, which Wine draws several times faster than Direct3D on the software
-        # renderer: the example's cases measure its motion over whole seconds.
-        run([sys.executable, os.path.join(source, "tests", "e2e", "run.py"), "--exe", exe,
-             "--wine", "--driver", "opengl", "--wine-prefix", os.path.abspath(args.wineprefix),
-             "--results", os.path.join(work, "e2e-results"), "--group", "example"])
+        results = os.path.join(work, "e2e-results")
+        for game, files, group, cases in (
+                ("drift", ["config.ini", "assets/fonts/DejaVuSans.ttf"], "example", []),
+                # The game with a data folder and sound: its sprite, and its bell recorded
+                # through Wine's PulseAudio driver.
+                ("skiff", ["config.ini", "assets/fonts/DejaVuSans.ttf", "bell.wav", "boat.png",
+                           "icon.png", "tide.ogg"], "skiff",
+                 ["-k", "sprite_pixels", "-k", "sound_recorded"])):
+            built = os.path.join(work, f"{game}-windows")
+            run([cmake, "-S", os.path.join(source, "examples", game), "-B", built,
+                 f"-DCMAKE_TOOLCHAIN_FILE={toolchain}",
+                 f"-DCMAKE_PREFIX_PATH={prefix}",
+                 f"-DCMAKE_BUILD_TYPE={cache_value(build, 'CMAKE_BUILD_TYPE')}"])
+            found = cache_value(built, "tolvar_DIR")
+            check(found == os.path.join(prefix, "lib", "cmake", "tolvar"),
+                  f"{game} found tolvar in {found}, not in the moved prefix")
+            run([cmake, "--build", built, "--parallel", "2", "--target", f"{game}_release"])
+            dist = os.path.join(built, "dist")
+            zips = [n for n in os.listdir(dist) if n.endswith("-windows-x86_64.zip")]
+            check(len(zips) == 1, f"{game}_release made {os.listdir(dist)}")
+            folder = check_archive(os.path.join(dist, zips[0]), os.path.join(top, f"{game}-zip"),
+                                   zips[0][:-len(".zip")], files + [f"{game}.exe"],
+                                   LINKED["windows"] + ["DejaVu-LICENSE.txt"])
+            exe = os.path.join(folder, f"{game}.exe")
+            # A zip keeps no Unix mode; run.py takes only an executable file.
+            os.chmod(exe, 0o755)
+            run([sys.executable, os.path.join(source, "tests", "windows", "imports.py"),
+                 "--objdump", args.objdump, exe])
+            # On OpenGL, which Wine draws several times faster than Direct3D on the software
+            # renderer: the example's cases measure its motion over whole seconds.
+            run([sys.executable, os.path.join(source, "tests", "e2e", "run.py"), "--exe", exe,
+                 "--wine", "--driver", "opengl", "--wine-prefix", os.path.abspath(args.wineprefix),
+                 "--results", os.path.join(results, game), "--group", group, *cases])
     except Failed as e:
         print(f"package (Windows): FAILED: {e}")
         return 1
     finally:
         shutil.rmtree(top, ignore_errors=True)
-    print("package (Windows): the installed package builds drift's zip, whose drift.exe "
-          "imports system DLLs only and runs under Wine")
+    print("package (Windows): the installed package builds drift's and skiff's zips, whose "
+          "programs import system DLLs only and run under Wine")
     return 0
 
 

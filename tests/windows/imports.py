@@ -19,7 +19,8 @@ import subprocess
 import sys
 
 # Windows 10's KnownDLLs (HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\KnownDLLs),
-# of those a program may import, in lower case. Not opengl32, winmm, gdiplus, d3d9 or dinput8.
+# of those a program may import, in lower case. Not opengl32, winmm, gdiplus, dsound, d3d9 or
+# dinput8.
 KNOWN_DLLS = {
     "advapi32.dll", "comdlg32.dll", "gdi32.dll", "imm32.dll", "kernel32.dll", "msvcrt.dll",
     "ole32.dll", "oleaut32.dll", "psapi.dll", "setupapi.dll", "shcore.dll", "shell32.dll",
