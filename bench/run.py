@@ -261,10 +261,10 @@ def write_markdown(path, versions, unpaced, paced_part):
         # The Windows build's figures, bench/paced_windows.py's.
         *kept_section(old, "paced-windows"),
         "",
-        # Each written by its own mode (--sound-only, --web-size).
-        *kept_section(old, "sound"),
-        "",
+        # Each written by its own mode (--web-size, --sound-only).
         *kept_section(old, "web-size"),
+        "",
+        *kept_section(old, "sound"),
         "",
     ]
     # Earlier figures kept by hand below a "## Before" heading stay when the file is rewritten.
@@ -479,7 +479,9 @@ def run(args, bench, tmp):
             part = sound.lines(results, args.sound_seconds, load)
             print("\n".join(part))
             md = os.path.join(args.out, "bench.md")
-            write_section(md, "sound", part, after="paced-windows")
+            with open(md) as f:
+                after = "web-size" if "<!-- /web-size -->" in f.read() else "paced-windows"
+            write_section(md, "sound", part, after=after)
             print(f"wrote {md}")
             return
         with XServer() as x:

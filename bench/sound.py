@@ -193,7 +193,7 @@ def lines(results, seconds, load):
         "",
         "skiff (`examples/skiff`) started by a key and left at its own pacing (its config names",
         "no `frameRate`), with its music playing (`[Skiff] music = tide.ogg`, looping) against",
-        "the same game silent (the key left out), in rounds that alternate the two, each",
+        "the same game silent (that config key left out), in rounds that alternate the two, each",
         f"{seconds:g} s after {paced.SETTLE_S:g} s untimed, on the frame-loop benchmark's X "
         "server. The game plays",
         "to a PulseAudio server of the run's own with one null sink (`bench/sound.py`); after",
