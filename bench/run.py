@@ -476,7 +476,7 @@ def run(args, bench, tmp):
                 results = sound.compare(skiff, os.path.dirname(bench), x, tmp,
                                         args.sound_seconds, args.sound_rounds)
                 load.append(os.getloadavg()[0])
-            part = sound.lines(results, args.sound_seconds, load)
+            part = sound.lines(results, args.sound_seconds, load, git_commit())
             print("\n".join(part))
             md = os.path.join(args.out, "bench.md")
             with open(md) as f:

@@ -178,7 +178,7 @@ def compare(skiff, bench_dir, x, tmp, seconds, rounds):
         return paced.alternate([("music", [skiff]), ("silent", [skiff])], rounds, measure)
 
 
-def lines(results, seconds, load):
+def lines(results, seconds, load, commit):
     """bench.md's section of the comparison."""
     r = ratios(results, "music", "silent")
     mean = {name: {k: sum(run[k] for run in runs) / len(runs) for k in ("cpu", "pulse", "xcpu",
@@ -219,7 +219,8 @@ def lines(results, seconds, load):
         f"{r['min']:.3f}, greatest {r['max']:.3f}** ({len(r['each'])} rounds: "
         + ", ".join(f"{v:.3f}" for v in r["each"]) + ").",
         "",
-        f"Load average over one minute {load[0]:.1f} at its start and {load[1]:.1f} at its end.",
+        f"Load average over one minute {load[0]:.1f} at its start and {load[1]:.1f} at its end; "
+        f"commit {commit}.",
         "",
     ]
     return out
