@@ -126,16 +126,24 @@ def end(proc):
             proc.wait()
 
 
-def run_one(argv, env, run_dir, seconds, log, context, by_thread=False):
+def run_one(argv, env, run_dir, seconds, log, context, by_thread=False, started=None,
+            timed=None, stdout=None):
     """Intervals between swaps (ms) and CPU seconds per second over `seconds` of one program,
     started with `env` (which preloads the swap shim, logging to `log`); and under each key of
     `context` ({key: pid}) the CPU seconds per second of that other process over the same time;
     with `by_thread`, under "threads" the program's CPU seconds per second by kind of thread
-    (a thread that ended during the run takes its time out of its kind's figure)."""
+    (a thread that ended during the run takes its time out of its kind's figure).
+    `started()` runs at the first swap, before the untimed settling (a key that starts a game);
+    `timed()` after the timed window, the program still running, its answer under "timed";
+    `stdout` names a file for the program's output."""
     if os.path.exists(log):
         os.remove(log)
-    proc = subprocess.Popen(argv, cwd=run_dir, env=env, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.PIPE)
+    out = open(stdout, "w") if stdout else subprocess.DEVNULL
+    try:
+        proc = subprocess.Popen(argv, cwd=run_dir, env=env, stdout=out, stderr=subprocess.PIPE)
+    finally:
+        if stdout:
+            out.close()
     try:
         deadline = time.monotonic() + 20.0
         while not swaps(log):
@@ -149,6 +157,8 @@ def run_one(argv, env, run_dir, seconds, log, context, by_thread=False):
                 raise SystemExit(f"{' '.join(argv)}: no swap recorded (exit {code}): "
                                  f"{err[-2000:]}")
             time.sleep(0.02)
+        if started:
+            started()
         time.sleep(SETTLE_S)
         # time.monotonic_ns is CLOCK_MONOTONIC, the shim's clock.
         t0, c0 = time.monotonic_ns(), cpu_seconds(proc.pid)
@@ -160,6 +170,7 @@ def run_one(argv, env, run_dir, seconds, log, context, by_thread=False):
         threads1 = thread_seconds(proc.pid) if by_thread else {}
         if proc.poll() is not None:
             raise SystemExit(f"{argv[0]} ended during its run (exit {proc.returncode})")
+        after = timed() if timed else None
     finally:
         end(proc)
     stamps = [t for t in swaps(log) if t0 <= t <= t1]
@@ -169,6 +180,8 @@ def run_one(argv, env, run_dir, seconds, log, context, by_thread=False):
                **{k: (others1[k] - others0[k]) / wall for k in context})
     if by_thread:
         res["threads"] = {k: (v - threads0.get(k, 0.0)) / wall for k, v in threads1.items()}
+    if timed:
+        res["timed"] = after
     return res
 
 

@@ -6,6 +6,8 @@ the commit and every round's raw figures (Markdown) and plots (PNG).
     bench/run.py --bench build-bench/bench/tolvar_bench --out docs
     bench/run.py --bench ... --quick --out /tmp/x --no-plot     one short pass (CI)
     bench/run.py --bench ... --paced-only       only the paced comparison
+    bench/run.py --bench ... --sound-only       only skiff with music against silent
+    bench/run.py --web-size build-web           only the web build's size
     bench/run.py --bench ... --shots DIR      a screenshot of the desktop at every size
 
 Screenshots of two builds are byte-identical exactly when every presented pixel is:
@@ -32,6 +34,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import paced  # noqa: E402
 import shell_config  # noqa: E402
+import sound  # noqa: E402
 from xserver import XError, XServer  # noqa: E402
 
 # The sizes the benchmark measures, in the order it prints them.
@@ -258,6 +261,11 @@ def write_markdown(path, versions, unpaced, paced_part):
         # The Windows build's figures, bench/paced_windows.py's.
         *kept_section(old, "paced-windows"),
         "",
+        # Each written by its own mode (--web-size, --sound-only).
+        *kept_section(old, "web-size"),
+        "",
+        *kept_section(old, "sound"),
+        "",
     ]
     # Earlier figures kept by hand below a "## Before" heading stay when the file is rewritten.
     at = old.find("\n## Before")
@@ -343,6 +351,52 @@ def take_shots(bench, out, run_dir):
     print(f"wrote {len(names)} screenshots to {out}")
 
 
+# The web build's program before the sound and PNG work, each built by `cmake --preset web` at
+# that commit and measured as below: (commit, what it had, tolvar.wasm's bytes, gzipped).
+WEB_BEFORE = [
+    ("32a9f2e", "the game's base class, before the game's CMake call and input", 2563194, 770635),
+    ("c80a8cc", "the input work merged, the last before the sound and PNG work", 2583538, 778205),
+]
+
+
+def gzipped(path):
+    """Bytes of `gzip -c` (GNU gzip's default level, the name kept), as a server's static
+    compression would send the file."""
+    return len(subprocess.run(["gzip", "-c", path], capture_output=True, check=True).stdout)
+
+
+def web_size_lines(build):
+    rows = []
+    for rel in ("tolvar.wasm", os.path.join("examples", "skiff", "skiff.wasm")):
+        path = os.path.join(build, rel)
+        if not os.path.exists(path):
+            raise SystemExit(f"no {path}: build the web build (cmake --build --preset web)")
+        rows.append((os.path.basename(rel), os.path.getsize(path), gzipped(path)))
+    lines = [
+        "## The web build's size",
+        "",
+        "The program's WebAssembly as `cmake --preset web` builds it (Release), in bytes, plain and",
+        "as `gzip -c` compresses it (GNU gzip's default level, as a server's static compression",
+        "sends it). Before: builds of earlier commits, measured the same way. After: the bundled",
+        "Allegro with its audio and acodec add-ons (SDL's audio, WAV, Ogg Vorbis, MP3) and PNG",
+        f"through zlib and libpng, this commit ({git_commit()}), by",
+        "`bench/run.py --web-size build-web`.",
+        "",
+        "| Program | Bytes | Gzipped |",
+        "|---|---:|---:|",
+    ]
+    for commit, what, raw, gz in WEB_BEFORE:
+        lines.append(f"| tolvar.wasm at `{commit}`, {what} | {raw:,} | {gz:,} |")
+    for name, size, z in rows:
+        lines.append(f"| {name}, after | {size:,} | {z:,} |")
+    after = rows[0]
+    lines.append("")
+    for commit, _, raw, gz in WEB_BEFORE:
+        lines.append(f"tolvar.wasm after / at `{commit}`: {after[1] / raw:.3f} plain, "
+                     f"{after[2] / gz:.3f} gzipped.")
+    return lines + [""]
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__,
                                  formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -358,6 +412,14 @@ def main():
                     help="only the paced comparison (bench.md keeps the unpaced part)")
     ap.add_argument("--no-paced", action="store_true",
                     help="only the unpaced rounds (bench.md keeps the paced part)")
+    ap.add_argument("--sound-only", action="store_true",
+                    help="only skiff with music against silent (bench.md keeps the rest)")
+    ap.add_argument("--skiff", default=os.path.join(REPO, "build-bench", "examples", "skiff",
+                                                    "skiff"))
+    ap.add_argument("--sound-seconds", type=float, default=10.0)
+    ap.add_argument("--sound-rounds", type=int, default=8)
+    ap.add_argument("--web-size", metavar="BUILD_WEB",
+                    help="only the size of that web build's programs (bench.md keeps the rest)")
     ap.add_argument("--quick", action="store_true", help="one short pass: proves it works")
     ap.add_argument("--no-plot", action="store_true")
     ap.add_argument("--require-sdl", action="store_true",
@@ -367,6 +429,12 @@ def main():
     if args.quick:
         args.seconds, args.rounds, args.startups = 0.02, 3, 1
         args.paced_seconds, args.paced_rounds = 1.0, 1
+        args.sound_seconds, args.sound_rounds = 1.0, 2
+    if args.web_size:
+        md = os.path.join(args.out, "bench.md")
+        write_section(md, "web-size", web_size_lines(args.web_size), after="paced-windows")
+        print(f"wrote {md}")
+        return
 
     bench = os.path.abspath(args.bench)
     if not os.access(bench, os.X_OK):
@@ -399,6 +467,23 @@ def run(args, bench, tmp):
     unpaced = paced_part = None
     results = None
     try:
+        if args.sound_only:
+            with XServer() as x:
+                skiff = os.path.abspath(args.skiff)
+                if not os.access(skiff, os.X_OK):
+                    raise SystemExit(f"no skiff at {skiff}: build the target skiff")
+                load = [os.getloadavg()[0]]
+                results = sound.compare(skiff, os.path.dirname(bench), x, tmp,
+                                        args.sound_seconds, args.sound_rounds)
+                load.append(os.getloadavg()[0])
+            part = sound.lines(results, args.sound_seconds, load, git_commit())
+            print("\n".join(part))
+            md = os.path.join(args.out, "bench.md")
+            with open(md) as f:
+                after = "web-size" if "<!-- /web-size -->" in f.read() else "paced-windows"
+            write_section(md, "sound", part, after=after)
+            print(f"wrote {md}")
+            return
         with XServer() as x:
             versions = paced.versions(os.path.dirname(bench), x)
             if not args.paced_only:

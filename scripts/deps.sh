@@ -45,8 +45,9 @@ windows_pkgs=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-min
 web_pkgs=(emscripten chromium nodejs python3 zip unzip)
 # The benchmark's plots and the OpenGL driver's version in its report (glxinfo), bench/run.sh;
 # its SDL2 and SFML programs' packages are the tests'. raylib is built from its source archive
-# (bench/CMakeLists.txt).
-bench_pkgs=(gnuplot-nox python3-matplotlib mesa-utils)
+# (bench/CMakeLists.txt). The music comparison's sound server with its null sink, and parec
+# that reads the sink back (bench/sound.py).
+bench_pkgs=(gnuplot-nox python3-matplotlib mesa-utils pulseaudio pulseaudio-utils)
 
 case "${1:-build}" in
   build) wanted=("${build_pkgs[@]}") ;;

@@ -1,13 +1,15 @@
 // The browser build's end-to-end cases, in Debian's headless Chromium driven by playwright-core,
 // each on a page served from 127.0.0.1: the picture pixel-exact at zooms 1-4, on a HiDPI screen
 // and full-screen; the overlay read back; the keys; errors shown on the page; drift; a gamepad
-// plugged in while a game runs; sound and PNG images.
+// plugged in while a game runs; sound and PNG images; skiff's sprite, sound, text and gamepad,
+// and its tab before a gesture.
 //
-//   node tests/web/run.mjs --build BUILD_WEB [--page DIR] [--drift DIR] [--only NAME]
+//   node tests/web/run.mjs --build BUILD_WEB [--page DIR] [--drift DIR] [--skiff DIR] [--only NAME]
 //
 // --build is the web build folder (cmake --preset web): the program's page, tolvar.js and
-// .wasm, and examples/drift/. --page takes the program from another folder instead (the web
-// zip unpacked), --drift drift's page (its web zip unpacked). A case that fails runs again alone, once; every case that needed it is named
+// .wasm, examples/drift/ and examples/skiff/. --page takes the program from another folder
+// instead (the web zip unpacked), --drift drift's page and --skiff skiff's (their web zips
+// unpacked). A case that fails runs again alone, once; every case that needed it is named
 // at the end and appended to $TOLVAR_RETRIED_FILE.
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
@@ -104,17 +106,19 @@ function readText(img, lx, ly, colour, width) {
 // -- pixels -------------------------------------------------------------------------------
 
 class Image {
-  constructor(width, height, rgb) { Object.assign(this, { width, height, rgb }); }
+  // `alpha`, where the image has it: one byte a pixel.
+  constructor(width, height, rgb, alpha = null) { Object.assign(this, { width, height, rgb, alpha }); }
   get(x, y) {
     if (x < 0 || y < 0 || x >= this.width || y >= this.height) return null;
     const i = (y * this.width + x) * 3;
     return [this.rgb[i], this.rgb[i + 1], this.rgb[i + 2]];
   }
+  opacity(x, y) { return this.alpha ? this.alpha[y * this.width + x] : 255; }
 }
 
 function same(a, b) { return a !== null && a[0] === b[0] && a[1] === b[1] && a[2] === b[2]; }
 
-// Chromium's screenshots: 8-bit RGB or RGBA, not interlaced.
+// Chromium's screenshots and the games' sprites: 8-bit RGB or RGBA, not interlaced.
 function decodePng(buf) {
   let pos = 8, width = 0, height = 0, type = 0;
   const idat = [];
@@ -132,6 +136,7 @@ function decodePng(buf) {
   const bpp = type === 6 ? 4 : 3, stride = width * bpp;
   const raw = zlib.inflateSync(Buffer.concat(idat));
   const out = Buffer.alloc(width * height * 3);
+  const alpha = type === 6 ? Buffer.alloc(width * height) : null;
   let prev = Buffer.alloc(stride);
   for (let y = 0; y < height; y++) {
     const f = raw[y * (stride + 1)];
@@ -147,9 +152,10 @@ function decodePng(buf) {
       line[i] = (line[i] + p) & 255;
     }
     for (let x = 0; x < width; x++) line.copy(out, (y * width + x) * 3, x * bpp, x * bpp + 3);
+    if (alpha) for (let x = 0; x < width; x++) alpha[y * width + x] = line[x * bpp + 3];
     prev = line;
   }
-  return new Image(width, height, out);
+  return new Image(width, height, out, alpha);
 }
 
 // The logical image in a device-pixel shot whose (ox, oy) shows logical (0, 0), each logical
@@ -255,12 +261,13 @@ function testConfig({ W = 320, H = 240, zoom = 2, extra = "" } = {}) {
 }
 
 class Page {
-  static async open(browser, dir, { scale = 1, init = null, headers = {} } = {}) {
+  // `init`: a function or a list of them, run in the page before its own scripts.
+  static async open(browser, dir, { scale = 1, init = [], headers = {} } = {}) {
     const p = new Page();
     p.dir = dir;
     p.server = await serve(dir, headers);
     p.context = await browser.newContext({ viewport: SCREEN, screen: SCREEN, deviceScaleFactor: scale });
-    if (init) await p.context.addInitScript(init);
+    for (const script of [init].flat()) await p.context.addInitScript(script);
     p.page = await p.context.newPage();
     p.console = [];
     p.page.on("console", m => p.console.push(m.text()));
@@ -591,27 +598,42 @@ webCase("gamepad_plugged_in_while_running", async (env) => {
   } finally { await p.close(); }
 });
 
+// A tap on the Web Audio callbacks SDL plays through, set before the page's scripts run:
+// window.tap counts the callbacks that gave Web Audio a buffer and holds the loudest frame of
+// them (tapReset() starts both again), the context's state at the last one, and the errors of
+// a callback that threw (SDL 2.32 on Emscripten 3.1.6 without dynCall linked in gives nothing
+// then). tapContexts() gives the state of every audio context the page made, called back or not.
+const AUDIO_TAP = () => {
+  window.tap = { calls: 0, peak: 0, errors: [], lines: [], state: null };
+  window.tapReset = () => { tap.calls = 0; tap.peak = 0; };
+  const made = [];
+  window.tapContexts = () => made.map(c => c.state);
+  const Context = window.AudioContext;
+  window.AudioContext = class extends Context {
+    constructor(...args) { super(...args); made.push(this); }
+  };
+  const onaudioprocess = Object.getOwnPropertyDescriptor(ScriptProcessorNode.prototype, "onaudioprocess");
+  Object.defineProperty(ScriptProcessorNode.prototype, "onaudioprocess", {
+    get() { return onaudioprocess.get.call(this); },
+    set(handler) {
+      onaudioprocess.set.call(this, handler && function (e) {
+        tap.state = this.context.state;
+        try { handler.call(this, e); } catch (err) { tap.errors.push(String(err)); return; }
+        tap.calls++;
+        for (let c = 0; c < e.outputBuffer.numberOfChannels; c++) {
+          for (const v of e.outputBuffer.getChannelData(c)) tap.peak = Math.max(tap.peak, Math.abs(v));
+        }
+      });
+    },
+  });
+};
+
+function readTap(p) { return p.page.evaluate(() => ({ ...window.tap, contexts: window.tapContexts() })); }
+
 // The probe of the browser build's sound and images (tests/web/audio_probe.cpp) on a page of
-// its own, which taps the Web Audio callbacks SDL plays through: after each, the loudest
-// frame it gave Web Audio. A callback that throws (SDL 2.32 on Emscripten 3.1.6 without
-// dynCall linked in) gives nothing, and the page records its error.
+// its own, with the tap: after each callback, the loudest frame it gave Web Audio.
 const AUDIO_PAGE = `<!doctype html><html><body><canvas id="canvas"></canvas><script>
 "use strict";
-window.tap = { calls: 0, peak: 0, errors: [], lines: [], state: null };
-const onaudioprocess = Object.getOwnPropertyDescriptor(ScriptProcessorNode.prototype, "onaudioprocess");
-Object.defineProperty(ScriptProcessorNode.prototype, "onaudioprocess", {
-  get() { return onaudioprocess.get.call(this); },
-  set(handler) {
-    onaudioprocess.set.call(this, handler && function (e) {
-      tap.state = this.context.state;
-      try { handler.call(this, e); } catch (err) { tap.errors.push(String(err)); return; }
-      tap.calls++;
-      for (let c = 0; c < e.outputBuffer.numberOfChannels; c++) {
-        for (const v of e.outputBuffer.getChannelData(c)) tap.peak = Math.max(tap.peak, Math.abs(v));
-      }
-    });
-  },
-});
 window.onerror = (m) => { tap.errors.push(String(m)); };
 var Module = { canvas: document.getElementById("canvas"),
   print: t => { tap.lines.push(t); console.log(t); }, printErr: t => console.log(t) };
@@ -622,7 +644,7 @@ webCase("sound_and_png", async (env) => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "tolvar-audio-"));
   for (const f of ["audio_probe.js", "audio_probe.wasm", "audio_probe.data"]) fs.copyFileSync(path.join(env.probe, f), path.join(dir, f));
   fs.writeFileSync(path.join(dir, "index.html"), AUDIO_PAGE);
-  const p = await Page.open(env.browser, dir);
+  const p = await Page.open(env.browser, dir, { init: AUDIO_TAP });
   try {
     const tap = await waitFor("the probe to end", () => p.page.evaluate(() => window.tap),
       t => t.lines.some(l => l === "probe: done" || l.endsWith(" failed")), 20000);
@@ -639,7 +661,235 @@ webCase("sound_and_png", async (env) => {
   } finally { await p.close(); }
 });
 
+// -- skiff ----------------------------------------------------------------------------------
+
+const SKIFF = path.join(HERE, "..", "..", "examples", "skiff");
+const SKIFF_INI = fs.readFileSync(path.join(SKIFF, "config.ini"), "utf8");
+const SKIFF_WATER = [20, 60, 110]; // what skiff clears to (Skiff.cpp)
+// The loudest frame of a silent stretch is exactly 0; the music's and the bell's are 0.2 and
+// more (make-data.py), so a tenth of that is heard and a thousandth is silence.
+const SILENT = 1e-3, HEARD = 0.02;
+
+function iniNumber(ini, key) {
+  const m = new RegExp(`^${key}\\s*=\\s*(\\d+)`, "m").exec(ini);
+  if (!m) throw new Error(`config.ini has no ${key}`);
+  return Number(m[1]);
+}
+
+// skiff's files as tolvar_game packs them beside `config`: its data folder and tolvar's font.
+function skiffFiles() {
+  const files = {};
+  for (const f of fs.readdirSync(path.join(SKIFF, "data"))) files[f] = fs.readFileSync(path.join(SKIFF, "data", f));
+  files["assets/fonts/DejaVuSans.ttf"] = fs.readFileSync(path.join(HERE, "..", "..", "assets", "fonts", "DejaVuSans.ttf"));
+  return files;
+}
+
+// What differs between a logical image and `sprite` drawn on `under` with its top-left at
+// (x, y), a ring of `under` around it included so that a sprite one pixel off shows.
+function spriteProblems(img, sprite, x, y, under) {
+  const problems = [];
+  for (let sy = -1; sy <= sprite.height; sy++) {
+    for (let sx = -1; sx <= sprite.width; sx++) {
+      const inside = sx >= 0 && sy >= 0 && sx < sprite.width && sy < sprite.height;
+      const want = inside && sprite.opacity(sx, sy) === 255 ? sprite.get(sx, sy) : under;
+      const got = img.get(x + sx, y + sy);
+      if (!same(got, want) && problems.length < 5) problems.push(`logical (${x + sx}, ${y + sy}) is ${got}, want ${want}`);
+    }
+  }
+  return problems;
+}
+
+// Waits for skiff's canvas at its configured size and zoom, the game running.
+async function skiffRunning(p) {
+  const W = iniNumber(SKIFF_INI, "screenW"), H = iniNumber(SKIFF_INI, "screenH"), zoom = iniNumber(SKIFF_INI, "zoom");
+  const st = await waitFor(`skiff's ${W * zoom}x${H * zoom} canvas`, () => p.state(),
+    s => s.exit !== null || (s.w === W * zoom && s.h === H * zoom && s.status === "Running" && /> \+ Window ! /.test(s.log)));
+  check(st.exit === null, `skiff ended (${st.exit}): ${st.status}`);
+  return st;
+}
+
+// The log once it matches `re`; an end of the game meanwhile fails.
+async function skiffLog(p, what, re, timeout = 15000) {
+  const st = await waitFor(what, () => p.state(), s => s.exit !== null || re.test(s.log), timeout);
+  check(st.exit === null, `skiff ended (${st.exit}) waiting for ${what}: ${st.status}`);
+  return st.log;
+}
+
+// The loudest frame of Web Audio's next `calls` callbacks, none failing.
+async function loudest(p, what, calls = 10) {
+  await p.page.evaluate(() => window.tapReset());
+  const tap = await waitFor(`${calls} Web Audio callbacks ${what}`, () => readTap(p), t => t.calls >= calls || t.errors.length > 0, 15000);
+  check(tap.errors.length === 0, `Web Audio's callback failed ${what}: ${tap.errors.slice(0, 3).join("; ")}`);
+  return tap.peak;
+}
+
+// Waits until Web Audio is given a frame louder than HEARD; the loudest seen.
+async function heard(p, what) {
+  const tap = await waitFor(`${what} heard`, () => readTap(p), t => t.peak > HEARD || t.errors.length > 0, 15000);
+  check(tap.errors.length === 0, `Web Audio's callback failed ${what}: ${tap.errors.slice(0, 3).join("; ")}`);
+  return tap.peak;
+}
+
+async function skiffEnds(p) {
+  await p.keys("Escape");
+  const end = await waitFor("skiff to end", () => p.state(), s => s.exit !== null, 10000);
+  check(end.exit === "0", `exit status ${end.exit}: ${end.status}`);
+}
+
+webCase("skiff_as_built", async (env) => {
+  // skiff's own page and files, packed once: the boat (boat.png) at whole logical pixels in
+  // the middle, each a zoom x zoom block; the shell's sound line after the window's.
+  const W = iniNumber(SKIFF_INI, "screenW"), H = iniNumber(SKIFF_INI, "screenH"), zoom = iniNumber(SKIFF_INI, "zoom");
+  const sprite = decodePng(fs.readFileSync(path.join(SKIFF, "data", "boat.png")));
+  check(sprite.alpha && sprite.alpha.every(a => a === 0 || a === 255), "boat.png's pixels are not all opaque or clear");
+  const x = (W - sprite.width) >> 1, y = (H - sprite.height) >> 1;
+  const p = await Page.open(env.browser, pageFolder(env.skiff, "skiff", null));
+  try {
+    const seen = await waitFor(`the boat at logical (${x}, ${y}) at zoom ${zoom}`, async () => {
+      const st = await p.state();
+      if (st.exit !== null) throw new Error(`skiff ended (${st.exit}): ${st.status}`);
+      if (st.w !== W * zoom || st.h !== H * zoom || st.status !== "Running") return { st, problems: [`canvas ${st.w}x${st.h}, ${st.status}`] };
+      const got = logicalImage(await p.shot(), Math.round(st.left), Math.round(st.top), zoom, W, H);
+      return { st, problems: got.problems.length ? got.problems : spriteProblems(got.image, sprite, x, y, SKIFF_WATER) };
+    }, v => v.problems.length === 0);
+    check(/> \+ Window ! \n> audio: sdl, \d+ Hz, 16 samples reserved\n/.test(seen.st.log),
+      `the log lacks the sound line after the window's: ${JSON.stringify(seen.st.log)}`);
+    const title = await p.page.title();
+    check(title === "skiff", `the page's title is ${JSON.stringify(title)}`);
+    const fetched = await p.page.evaluate(() => performance.getEntriesByType("resource").map(e => e.name.split("/").pop()));
+    const packs = fetched.filter(n => n.endsWith(".data"));
+    check(JSON.stringify(packs) === JSON.stringify(["skiff-files.data"]), `the page fetched the packs ${packs}`);
+    await skiffEnds(p);
+  } finally { await p.close(); }
+});
+
+webCase("skiff_sound", async (env) => {
+  // Its own config: no music at the title, the music once a key starts the game.
+  let p = await Page.open(env.browser, pageFolder(env.skiff, "skiff", null), { init: AUDIO_TAP });
+  const figures = [];
+  try {
+    await skiffRunning(p);
+    const title = await loudest(p, "at the title");
+    check(title <= SILENT, `the title is not silent: the loudest frame ${title.toFixed(4)}`);
+    await p.keys("KeyX");
+    await skiffLog(p, "the start", /> skiff: start\n/);
+    // The music swells from silence once a second (make-data.py): 15 callbacks hold a swell.
+    const music = await loudest(p, "with the music", 15);
+    check(music > HEARD, `the music is not heard: the loudest frame ${music.toFixed(4)}`);
+    figures.push(`title ${title.toFixed(4)}, music ${music.toFixed(3)}`);
+  } finally { await p.close(); }
+  // Its config without the music: silent after the start, the bell after Space.
+  const ini = SKIFF_INI.replace(/^music\s*=.*\n/m, "");
+  check(ini !== SKIFF_INI, "skiff's config.ini names no music");
+  p = await Page.open(env.browser, pageFolder(env.skiff, "skiff", ini, skiffFiles()), { init: AUDIO_TAP });
+  try {
+    await skiffRunning(p);
+    await p.keys("KeyX");
+    await skiffLog(p, "the start", /> skiff: start\n/);
+    const before = await loudest(p, "without music, before the bell");
+    check(before <= SILENT, `without music, before the bell: the loudest frame ${before.toFixed(4)}`);
+    await p.page.evaluate(() => window.tapReset());
+    await p.keys("Space");
+    await skiffLog(p, "the bell's line", /> skiff: bell \(space\)\n/);
+    const bell = await heard(p, "the bell");
+    figures.push(`without music ${before.toFixed(4)}, the bell ${bell.toFixed(3)}`);
+    await skiffEnds(p);
+  } finally { await p.close(); }
+  console.log(`web: skiff_sound: the loudest frames: ${figures.join("; ")}`);
+});
+
+webCase("skiff_text", async (env) => {
+  // A name typed around the shell's bindings: their Enter and digit never reach the game.
+  const p = await Page.open(env.browser, pageFolder(env.skiff, "skiff", null));
+  try {
+    await skiffRunning(p);
+    await p.keys("KeyX");
+    await skiffLog(p, "the start", /> skiff: start\n/);
+    await p.page.keyboard.type("Ann");
+    await p.keys("Alt", "Enter");
+    await waitFor("skiff full-screen", () => p.state(), s => s.fullscreen && s.w === SCREEN.width, 10000);
+    await p.keys("Alt", "Digit2");
+    await p.keys("Backspace");
+    await p.page.keyboard.type("a");
+    await p.keys("Enter");
+    const log = await skiffLog(p, "the name's line", /> skiff: name '.*'\n/);
+    const names = log.match(/> skiff: name '.*'/g);
+    check(JSON.stringify(names) === JSON.stringify(["> skiff: name 'Ana'"]), `the log names ${JSON.stringify(names)}, want only 'Ana'`);
+    await skiffEnds(p);
+  } finally { await p.close(); }
+});
+
+webCase("skiff_gamepad", async (env) => {
+  // A pad plugged in at the title: its A starts the game, then rings the bell.
+  const p = await Page.open(env.browser, pageFolder(env.skiff, "skiff", null), { init: SCRIPTED_GAMEPADS });
+  try {
+    await skiffRunning(p);
+    await p.page.evaluate(() => window.tolvarPlug("tolvar web pad"));
+    // A button held as the pad arrives is no press: pressed once the game has the pad.
+    await skiffLog(p, "the pad's line", /> gamepad 0 connected: .+\n/);
+    check(!/skiff: start/.test((await p.state()).log), "the game started before a press");
+    await p.page.evaluate(() => window.tolvarButton(0, true));
+    await skiffLog(p, "the start by the pad", /> skiff: start\n/);
+    await p.page.evaluate(() => window.tolvarButton(0, false));
+    await p.page.waitForTimeout(200);
+    check(!/skiff: bell/.test((await p.state()).log), "the pad's press at the title rang the bell");
+    await p.page.evaluate(() => window.tolvarButton(0, true));
+    const log = await skiffLog(p, "the pad's bell", /> skiff: bell \(pad 0\)\n/);
+    check(log.indexOf("> skiff: start\n") < log.indexOf("> skiff: bell (pad 0)\n"), `the log, out of order: ${JSON.stringify(log)}`);
+    await p.page.evaluate(() => window.tolvarButton(0, false));
+    await skiffEnds(p);
+  } finally { await p.close(); }
+});
+
+// The page's own key, made once the game runs, and a report on the console of what Web Audio
+// did in the 1.5 s after it: the test cannot ask the page itself, since Playwright's evaluate
+// counts as a gesture.
+const KEY_WITHOUT_GESTURE = () => {
+  const timer = setInterval(() => {
+    const log = document.getElementById("log");
+    if (!log || !/> \+ Window ! /.test(log.textContent)) return;
+    clearInterval(timer);
+    for (const type of ["keydown", "keyup"]) {
+      document.getElementById("canvas").dispatchEvent(new KeyboardEvent(type, { key: "x", code: "KeyX", keyCode: 88, which: 88, bubbles: true }));
+    }
+    setTimeout(() => console.log("tap: " + JSON.stringify({ ...tap, contexts: tapContexts(), log: log.textContent,
+      status: document.getElementById("status").textContent })), 1500);
+  }, 100);
+};
+
+webCase("skiff_before_a_gesture", async (env) => {
+  // Chromium's own autoplay policy: a tab that has had no gesture yet keeps its audio context
+  // suspended. The game runs on silent (the page's key starts it and its music) and is heard
+  // from the first real key on.
+  const browser = await chromium.launch(launchOptions({ autoplay: false }));
+  try {
+    const p = await Page.open(browser, pageFolder(env.skiff, "skiff", null), { init: [AUDIO_TAP, KEY_WITHOUT_GESTURE] });
+    try {
+      const line = await waitFor("the page's report", async () => p.console.find(l => l.startsWith("tap: ")), l => l !== undefined, 30000);
+      const silent = JSON.parse(line.slice("tap: ".length));
+      check(silent.status === "Running" && /> audio: sdl, \d+ Hz, 16 samples reserved\n/.test(silent.log) && /> skiff: start\n/.test(silent.log),
+        `before a gesture: ${silent.status}, the log ${JSON.stringify(silent.log)}`);
+      check(JSON.stringify(silent.contexts) === JSON.stringify(["suspended"]) && silent.calls === 0 && silent.errors.length === 0,
+        `before a gesture: audio contexts ${JSON.stringify(silent.contexts)}, ${silent.calls} Web Audio callbacks, errors ${silent.errors}`);
+      await p.keys("KeyX");
+      const music = await loudest(p, "after the first gesture", 15);
+      check(music > HEARD, `the music is not heard after the first gesture: the loudest frame ${music.toFixed(4)}`);
+      const after = await readTap(p);
+      check(JSON.stringify(after.contexts) === JSON.stringify(["running"]), `after a gesture: audio contexts ${JSON.stringify(after.contexts)}`);
+      await skiffEnds(p);
+    } finally { await p.close(); }
+  } finally { await browser.close(); }
+});
+
 // -- running ------------------------------------------------------------------------------
+
+// Root (CI) runs Chromium without its sandbox, which needs user namespaces root lacks here.
+// With `autoplay`, sound starts without a gesture, as the sound cases need.
+function launchOptions({ autoplay }) {
+  return { executablePath: CHROMIUM, headless: true,
+    args: ["--no-sandbox", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
+      ...(autoplay ? ["--autoplay-policy=no-user-gesture-required"] : [])] };
+}
 
 function parseArgs(argv) {
   const a = {};
@@ -661,26 +911,24 @@ async function runOne(name, env) {
 
 async function main() {
   const args = parseArgs(process.argv.slice(2));
-  if (!args.build && !args.page && !args.drift) throw new Error("usage: run.mjs --build BUILD_WEB [--page DIR] [--drift DIR] [--only NAME]");
+  if (!args.build && !args.page && !args.drift && !args.skiff) throw new Error("usage: run.mjs --build BUILD_WEB [--page DIR] [--drift DIR] [--skiff DIR] [--only NAME]");
   const env = {
     program: args.page || args.build ? path.resolve(args.page || args.build) : null,
     drift: args.drift ? path.resolve(args.drift) : args.build ? path.resolve(args.build, "examples/drift") : null,
     inputLog: args.build ? path.resolve(args.build, "tests/e2e/programs") : null,
     probe: args.build ? path.resolve(args.build, "tests/web") : null,
+    skiff: args.skiff ? path.resolve(args.skiff) : args.build ? path.resolve(args.build, "examples/skiff") : null,
   };
   let names = Object.keys(CASES);
   if (args.only) names = names.filter(n => n === args.only);
   if (!env.drift) names = names.filter(n => !n.startsWith("drift_"));
   if (!env.inputLog) names = names.filter(n => n !== "gamepad_plugged_in_while_running");
   if (!env.probe) names = names.filter(n => n !== "sound_and_png");
-  // drift's page alone: the shell's cases need the shell's.
-  if (!args.build && !args.page) names = names.filter(n => n.startsWith("drift_"));
+  if (!env.skiff) names = names.filter(n => !n.startsWith("skiff_"));
+  // The examples' pages alone: the shell's cases need the shell's.
+  if (!args.build && !args.page) names = names.filter(n => n.startsWith("drift_") || n.startsWith("skiff_"));
   if (!names.length) throw new Error(`no case matches ${args.only}`);
-  // Root (CI) runs Chromium without its sandbox, which needs user namespaces root lacks here.
-  env.browser = await chromium.launch({ executablePath: CHROMIUM, headless: true,
-    args: ["--no-sandbox", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
-      // Sound starts without a click, as the sound case needs.
-      "--autoplay-policy=no-user-gesture-required"] });
+  env.browser = await chromium.launch(launchOptions({ autoplay: true }));
   const failed = [], retried = [];
   try {
     for (const name of names) {
