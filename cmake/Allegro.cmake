@@ -511,9 +511,25 @@ game library 5.2.11.3 (https://liballeg.org), under the zlib licence")
 FreeType font engine 2.14.3, under the FreeType Licence. Portions of this software are \
 copyright © 2026 The FreeType Project (https://freetype.org).  All rights reserved.")
   endif()
+  # MP3 decodes through minimp3 everywhere, compiled into the acodec add-on.
+  list(APPEND TOLVAR_LINKED_LICENSES "minimp3-LICENSE.txt|${_tp}/minimp3/LICENSE|The minimp3 \
+MP3 decoder (https://github.com/lieff/minimp3), under CC0 1.0")
+  if(WIN32 OR EMSCRIPTEN)
+    # Ogg Vorbis is the system's on Linux, bundled and static here.
+    list(APPEND TOLVAR_LINKED_LICENSES "libogg-COPYING.txt|${_tp}/libogg/COPYING|The Ogg \
+container library libogg 1.3.6 (https://xiph.org), under the BSD licence")
+    list(APPEND TOLVAR_LINKED_LICENSES "libvorbis-COPYING.txt|${_tp}/libvorbis/COPYING|The \
+Vorbis audio codec libvorbis 1.3.7 (https://xiph.org), under the BSD licence")
+  endif()
   if(EMSCRIPTEN)
     list(APPEND TOLVAR_LINKED_LICENSES "SDL2-LICENSE.txt|${_tp}/sdl2/LICENSE.txt|SDL 2.32.10 \
 (https://libsdl.org), under the zlib licence")
+    # PNG in the browser; on the desktop the system's libpng or GDI+ read it.
+    list(APPEND TOLVAR_LINKED_LICENSES "zlib-LICENSE.txt|${_tp}/zlib/LICENSE|The zlib \
+compression library 1.3.1 (https://zlib.net), under the zlib licence")
+    list(APPEND TOLVAR_LINKED_LICENSES "libpng-LICENSE.txt|${_tp}/libpng/LICENSE|The PNG \
+reference library libpng 1.6.58 (http://www.libpng.org), under the PNG Reference Library \
+License version 2")
   endif()
 endif()
 if(NOT _tolvar_allegro_why STREQUAL "")

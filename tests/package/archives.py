@@ -15,15 +15,23 @@ LICENCES = {
     "Allegro-LICENSE.txt": "third_party/allegro/LICENSE.txt",
     "FreeType-FTL.txt": "third_party/freetype/docs/FTL.TXT",
     "SDL2-LICENSE.txt": "third_party/sdl2/LICENSE.txt",
+    "minimp3-LICENSE.txt": "third_party/minimp3/LICENSE",
+    "libogg-COPYING.txt": "third_party/libogg/COPYING",
+    "libvorbis-COPYING.txt": "third_party/libvorbis/COPYING",
+    "zlib-LICENSE.txt": "third_party/zlib/LICENSE",
+    "libpng-LICENSE.txt": "third_party/libpng/LICENSE",
     "DejaVu-LICENSE.txt": "assets/fonts/LICENSE-DejaVu.txt",
     "LICENSE-icon.txt": "assets/icon/LICENSE-icon.txt",
 }
 CREDIT = "Portions of this software are copyright © 2026 The FreeType Project"
 # What each platform's program holds of the bundled libraries (cmake/Allegro.cmake).
 LINKED = {
-    "linux": ["Allegro-LICENSE.txt"],
-    "windows": ["Allegro-LICENSE.txt", "FreeType-FTL.txt"],
-    "web": ["Allegro-LICENSE.txt", "FreeType-FTL.txt", "SDL2-LICENSE.txt"],
+    "linux": ["Allegro-LICENSE.txt", "minimp3-LICENSE.txt"],
+    "windows": ["Allegro-LICENSE.txt", "FreeType-FTL.txt", "minimp3-LICENSE.txt",
+                "libogg-COPYING.txt", "libvorbis-COPYING.txt"],
+    "web": ["Allegro-LICENSE.txt", "FreeType-FTL.txt", "minimp3-LICENSE.txt",
+            "libogg-COPYING.txt", "libvorbis-COPYING.txt", "SDL2-LICENSE.txt",
+            "zlib-LICENSE.txt", "libpng-LICENSE.txt"],
 }
 
 
