@@ -246,6 +246,9 @@ def write_markdown(path, versions, unpaced, paced_part):
     lines = [
         "# Frame-loop benchmark",
         "",
+        # The summary of the figures, written by hand, stays as it is.
+        *kept_section(old, "summary"),
+        "",
         f"Machine: {describe_machine()}.",
         "Display: Xorg's dummy driver with two monitors (1920x1080 and 1366x768), openbox, Mesa's",
         "software renderer; logical size and font from the repository's `config.ini`.",

@@ -18,7 +18,8 @@ clang-format-14 --dry-run -Werror "${files[@]}" || failed+=(clang-format)
 # SDL2, SFML and raylib programs included; configuring is enough (it unpacks raylib's source for
 # its header). Required packages missing fail here, by name.
 CC=clang-14 CXX=clang++-14 cmake -S . -B build-tidy -DCMAKE_BUILD_TYPE=Debug \
-  -DTOLVAR_BUILD_TESTS=ON -DTOLVAR_FUZZ=ON -DTOLVAR_BENCH_SDL=ON -DTOLVAR_BENCH_PEERS=ON >/dev/null
+  -DTOLVAR_BUILD_TESTS=ON -DTOLVAR_FUZZ=ON -DTOLVAR_BENCH_SDL=ON -DTOLVAR_BENCH_PEERS=ON \
+  -DTOLVAR_PEERS_DIR="${TOLVAR_PEERS_DIR:-}" >/dev/null
 # The same for the Windows target, cross-built as the windows preset does. Its configuring
 # builds the bundled Allegro and FreeType for Windows once, into the cache build-windows shares
 # (cmake/Allegro.cmake); afterwards it takes seconds.
@@ -54,7 +55,13 @@ mapfile -t win_sources < <(comm -13 <(printf '%s\n' "${sources[@]}") \
 mapfile -t web_sources < <(comm -13 <(printf '%s\n' "${sources[@]}" | sort) \
   <(db_sources build-tidy-web | sort))
 # Every tracked source outside third_party/ belongs to a configured target.
-mapfile -t unbuilt < <(comm -23 <(git ls-files '*.cpp' ':!:third_party/' | sort) \
+# raylib's program needs raylib's source (TOLVAR_PEERS_DIR), which a clone may lack.
+left_out=()
+if [ -z "${TOLVAR_PEERS_DIR:-}" ]; then
+  left_out=(':!:bench/raylib_frame.cpp')
+  echo "check-static: bench/raylib_frame.cpp not checked (TOLVAR_PEERS_DIR not given)"
+fi
+mapfile -t unbuilt < <(comm -23 <(git ls-files '*.cpp' ':!:third_party/' "${left_out[@]}" | sort) \
   <(printf '%s\n' "${sources[@]}" "${win_sources[@]}" "${web_sources[@]}" | sort))
 if [ ${#unbuilt[@]} -ne 0 ]; then
   echo "check-static: tracked sources that no configured target builds: ${unbuilt[*]}" >&2

@@ -29,7 +29,8 @@ cmake --preset web | sed -n '/^-- Allegro: /p'
 cmake --build --preset web
 npm ci --prefix tests/web --no-audit --no-fund --loglevel=error
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVAR_WERROR=ON -DTOLVAR_BUILD_TESTS=ON \
-  -DTOLVAR_BENCH_SDL=ON -DTOLVAR_WINDOWS_EXE="$PWD/build-windows/tolvar.exe" \
+  -DTOLVAR_BENCH_SDL=ON -DTOLVAR_BENCH_PEERS=ON -DTOLVAR_PEERS_DIR="${TOLVAR_PEERS_DIR:-}" \
+  -DTOLVAR_WINDOWS_EXE="$PWD/build-windows/tolvar.exe" \
   -DTOLVAR_WEB_BUILD="$PWD/build-web" | sed -n '/^-- Allegro: /p'
 cmake --build build --parallel 2
 # The static checks first: minutes, where the tests take most of an hour.

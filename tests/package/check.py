@@ -16,9 +16,10 @@
 6. examples/skiff builds against the moved prefix and makes its archive (skiff_release):
    unpacked into an empty folder it holds its data folder's files, the font and the
    licences, and runs from there through its sprite and recorded-sound cases;
-7. every ```cpp block of README.md builds against the moved prefix, each a project of its
-   own made from the README's CMakeLists.txt (see build_readme_code), and the complete game
-   among them runs on that X server from a copy of the installed config.ini and font.
+7. every ```cpp block of README.md and docs/*.md builds against the moved prefix, each a
+   project of its own made from the README's CMakeLists.txt (see build_readme_code), and the
+   complete game among them runs on that X server from a copy of the installed config.ini
+   and font.
 
     tests/package/check.py --build build
 
@@ -346,7 +347,7 @@ def release_from_package(cmake, build, name, pattern, top, files, licences):
 
 # -- the README's code -------------------------------------------------------
 
-Block = namedtuple("Block", "lang line text")  # line: README line of the first code line
+Block = namedtuple("Block", "doc lang line text")  # line: the doc's line of the first code line
 
 # The info strings a README may give a C++ block.
 CPP = {"cpp", "c++", "cxx"}
@@ -366,8 +367,17 @@ README_MARKER = (255, 255, 0)
 AWAY = (3200, 700)
 
 
-def readme_blocks(path):
-    """The fenced code blocks of a Markdown file (fences at the start of a line)."""
+def doc_paths(source):
+    """The documents whose code the check builds: README.md, then docs/*.md."""
+    docs = os.path.join(source, "docs")
+    return [os.path.join(source, "README.md")] + sorted(
+        os.path.join(docs, name) for name in os.listdir(docs) if name.endswith(".md"))
+
+
+def readme_blocks(path, source):
+    """The fenced code blocks of a Markdown file (fences at the start of a line), each named
+    by its path relative to source."""
+    doc = os.path.relpath(path, source)
     blocks, lang, start, lines = [], None, 0, []
     with open(path) as f:
         for n, line in enumerate(f, 1):
@@ -375,16 +385,22 @@ def readme_blocks(path):
                 if line.startswith("```"):
                     lang, start, lines = (line[3:].split() or [""])[0].lower(), n + 1, []
             elif line.strip() == "```":
-                blocks.append(Block(lang, start, "".join(lines)))
+                blocks.append(Block(doc, lang, start, "".join(lines)))
                 lang = None
             else:
                 lines.append(line)
-    check(lang is None, f"README.md: the block opened at line {start - 1} is never closed")
+    check(lang is None, f"{doc}: the block opened at line {start - 1} is never closed")
     return blocks
 
 
 def describe(block):
-    return f"README.md:{block.line} (```{block.lang}, {block.text.partition(chr(10))[0]!r})"
+    return f"{block.doc}:{block.line} (```{block.lang}, {block.text.partition(chr(10))[0]!r})"
+
+
+def slug(block):
+    """The block's project folder: its document and line (readme-311, docs-making-a-game-73)."""
+    name = re.sub(r"[^a-z0-9]+", "-", os.path.splitext(block.doc)[0].lower()).strip("-")
+    return f"{name}-{block.line}"
 
 
 def failed_step(args):
@@ -397,34 +413,35 @@ def failed_step(args):
     return "\n".join(lines[:60]).strip()
 
 
-def build_readme_code(cmake, readme, work, prefix, options):
-    """Builds every ```cpp block of the README against the moved prefix, each in a project of
-    its own: the README's CMakeLists.txt (its ```cmake block that builds main.cpp) as
-    written, with the block as main.cpp. A block with a main() is the game it links; any
-    other is a fragment of that game's sources: the same project makes it an object library,
-    compiled whole but not linked, so it must name its own includes. A #line directive makes
-    the compiler name README.md's lines. Fails naming every block that does not build, with
-    the compiler's (or CMake's) errors; returns the complete game's executable."""
-    blocks = readme_blocks(readme)
+def build_readme_code(cmake, source, work, prefix, options):
+    """Builds every ```cpp block of README.md and docs/*.md against the moved prefix, each in a
+    project of its own: the game's CMakeLists.txt (the one ```cmake block of them all that
+    builds main.cpp) as written, with the block as main.cpp. A block with a main() is the game
+    it links; any other is a fragment of that game's sources: the same project makes it an
+    object library, compiled whole but not linked, so it must name its own includes. A #line
+    directive makes the compiler name the document's lines. Fails naming every block that does
+    not build, with the compiler's (or CMake's) errors; returns the complete game's
+    executable."""
+    blocks = [b for path in doc_paths(source) for b in readme_blocks(path, source)]
     projects = [b for b in blocks if b.lang == "cmake" and GAME_TARGET.search(b.text)]
-    check(len(projects) == 1, f"README.md has {len(projects)} ```cmake blocks that build "
-          "main.cpp; the game's CMakeLists.txt is to be one")
+    check(len(projects) == 1, f"the documents have {len(projects)} ```cmake blocks that build "
+          f"main.cpp {[describe(b) for b in projects]}; the game's CMakeLists.txt is to be one")
     lists = projects[0].text
     target = GAME_TARGET.search(lists).group(1)
     code = [b for b in blocks if b.lang in CPP]
     games = [b for b in code if MAIN.search(b.text)]
-    check(len(games) == 1, f"README.md has {len(games)} ```cpp blocks with a main() "
+    check(len(games) == 1, f"the documents have {len(games)} ```cpp blocks with a main() "
           f"{[describe(b) for b in games]}; the check runs one, the complete game")
     errors = []
     for block in code:
-        src = os.path.join(work, f"readme-{block.line}")
+        src = os.path.join(work, f"{slug(block)}")
         build = os.path.join(src, "build")
         os.makedirs(src)
         with open(os.path.join(src, "CMakeLists.txt"), "w") as f:
             f.write(lists if block in games else
                     GAME_TARGET.sub(r"add_library(\1 OBJECT main.cpp)", lists))
         with open(os.path.join(src, "main.cpp"), "w") as f:
-            f.write(f'#line {block.line} "{readme}"\n{block.text}')
+            f.write(f'#line {block.line} "{os.path.join(source, block.doc)}"\n{block.text}')
         # The config.ini the project's tolvar_game names, as a game starting from tolvar's.
         shutil.copy(os.path.join(prefix, "share", "tolvar", "config.ini"), src)
         why = failed_step([cmake, "-S", src, "-B", build, f"-DCMAKE_PREFIX_PATH={prefix}"]
@@ -440,7 +457,7 @@ def build_readme_code(cmake, readme, work, prefix, options):
         if why is not None:
             errors.append(f"{describe(block)} does not build:\n{why}")
     check(not errors, "\n".join(errors))
-    exe = os.path.join(work, f"readme-{games[0].line}", "build", target)
+    exe = os.path.join(work, slug(games[0]), "build", target)
     check(os.access(exe, os.X_OK), f"{describe(games[0])} built no {target}")
     return exe
 
@@ -562,7 +579,7 @@ def main():
         with open(os.path.join(sub, "CMakeCache.txt")) as f:
             check("GTest_DIR" not in f.read(), "add_subdirectory looked for GoogleTest")
 
-        game = build_readme_code(cmake, os.path.join(source, "README.md"), work, prefix, common)
+        game = build_readme_code(cmake, source, work, prefix, common)
 
         with XServer() as x:
             run_in_folder(x, os.path.join(prefix, "bin", "tolvar"),
