@@ -34,7 +34,13 @@ def named_folders(text):
     m = re.search(r"^## Layout\n(.*?)(?=^## |\Z)", text, re.M | re.S)
     if not m:
         raise ValueError('no "## Layout" section')
-    rows = [ln for ln in m.group(1).splitlines() if ln.startswith("|")]
+    # The section's first table: its rows up to the first line that is no row.
+    rows = []
+    for ln in m.group(1).splitlines():
+        if ln.startswith("|"):
+            rows.append(ln)
+        elif rows:
+            break
     if len(rows) < 3 or not re.fullmatch(r"\|[-|: ]+\|", rows[1]):
         raise ValueError('no table in the "## Layout" section')
     named = []
