@@ -467,24 +467,6 @@ else()
   target_link_libraries(tolvar_allegro INTERFACE Allegro::allegro_primitives
     Allegro::allegro_image Allegro::allegro_font Allegro::allegro_ttf Allegro::allegro_memfile
     Allegro::allegro_acodec Allegro::allegro_audio Allegro::allegro)
-  if(EMSCRIPTEN)
-    # SDL 2.32's Web Audio callback calls dynCall('vp', ...) (and autoResumeAudioContext),
-    # which Emscripten 3.1.6 gets wrong twice, so every callback throws and the game is
-    # silent (tests/web/run.mjs, case sound_and_png, hears it):
-    # - SDL asks for both with EM_JS_DEPS, which 3.1.6 lacks (cmake/web/em_js_deps.h makes it
-    #   empty), and 3.1.6 includes dynCall by default only where DYNCALLS was set before
-    #   ASYNCIFY turns it on: "dynCall is not defined". Both are named to the link here, from
-    #   a file: a '$' in a link option reaches emcc doubled by the Makefile generator.
-    # - With ASYNCIFY (DYNCALLS), dynCall goes through the exports dynCall_<signature>, and
-    #   3.1.6 knows no 'p' (pointer) there: dynCall_vp is missing. It is dynCall_vi on wasm32.
-    set(_deps "${PROJECT_BINARY_DIR}/sdl2-audio-js-deps.txt")
-    set(_pre "${PROJECT_BINARY_DIR}/sdl2-audio-dyncall.js")
-    file(WRITE "${_deps}" "$autoResumeAudioContext\n$dynCall\n")
-    file(WRITE "${_pre}"
-      "Module['dynCall_vp'] = function (ptr, arg) { return Module['dynCall_vi'](ptr, arg); };\n")
-    target_link_options(tolvar_allegro INTERFACE "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${_deps}"
-      "SHELL:--pre-js ${_pre}")
-  endif()
   if(WIN32)
     # Without it Allegro's headers declare its functions as imported from its DLLs.
     target_compile_definitions(tolvar_allegro INTERFACE ALLEGRO_STATICLINK)

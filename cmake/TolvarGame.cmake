@@ -122,6 +122,26 @@ function(tolvar_game_file_pairs out config)
   set(${out} "${_pairs}" PARENT_SCOPE)
 endfunction()
 
+# SDL 2.32's Web Audio callback calls dynCall('vp', ...) (and autoResumeAudioContext), which
+# Emscripten 3.1.6 gets wrong twice, so every callback throws and the game is silent
+# (tests/web/run.mjs, cases sound_and_png and skiff_sound, hear it; tests/package/check_web.py
+# on a game built from the installed package):
+# - SDL asks for both with EM_JS_DEPS, which 3.1.6 lacks (cmake/web/em_js_deps.h makes it
+#   empty), and 3.1.6 includes dynCall by default only where DYNCALLS was set before ASYNCIFY
+#   turns it on: "dynCall is not defined". Both are named to the link from a file
+#   (game/sdl2-audio-js-deps.txt): a '$' in a link option reaches emcc doubled by the Makefile
+#   generator.
+# - With ASYNCIFY (DYNCALLS), dynCall goes through the exports dynCall_<signature>, and 3.1.6
+#   knows no 'p' (pointer) there: dynCall_vp is missing. It is dynCall_vi on wasm32
+#   (game/sdl2-audio-dyncall.js).
+# tolvar_game gives it to every game; a program on Allegro's audio without it calls it itself.
+function(tolvar_web_audio target)
+  get_property(_templates GLOBAL PROPERTY TOLVAR_GAME_FILES)
+  target_link_options(${target} PRIVATE
+    "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${_templates}/sdl2-audio-js-deps.txt"
+    "SHELL:--pre-js ${_templates}/sdl2-audio-dyncall.js")
+endfunction()
+
 function(tolvar_game target)
   cmake_parse_arguments(PARSE_ARGV 1 _g "TOLVAR_FONT" "CONFIG;ICON;ICO;TITLE;VERSION"
     "DATA;LICENSES")
@@ -202,6 +222,7 @@ licence")
     # copies them into buffers (FULL_ES2).
     target_link_options(${target} PRIVATE -sASYNCIFY -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1
       -sENVIRONMENT=web -sFORCE_FILESYSTEM=1 -sFULL_ES2=1)
+    tolvar_web_audio(${target})
     get_filename_component(_emscripten "${CMAKE_C_COMPILER}" DIRECTORY)
     if(NOT _emscripten)
       get_filename_component(_emscripten "${CMAKE_CXX_COMPILER}" DIRECTORY)

@@ -4,11 +4,11 @@
 1. `cmake --install` into a temporary prefix, which is then moved elsewhere;
 2. the prefix holds the library, the headers, the bundled Allegro with SDL2 and FreeType
    (static), the page template and a game's CMake functions;
-3. examples/drift builds against it under Emscripten's toolchain as the README says
-   (emcmake cmake -DCMAKE_FIND_ROOT_PATH=<prefix>), and its drift_release makes the web zip:
-   unpacked into an empty folder it holds the page at its root and the licences
-   (tests/package/archives.py), and its page runs drift in headless Chromium from there, on
-   the files packed once with it (tests/web/run.mjs --drift).
+3. examples/drift and examples/skiff build against it under Emscripten's toolchain as the
+   README says (emcmake cmake -DCMAKE_FIND_ROOT_PATH=<prefix>), and each <game>_release makes
+   the web zip: unpacked into an empty folder it holds the page at its root and the licences
+   (tests/package/archives.py), and its page runs the game in headless Chromium from there,
+   on the files packed once with it (tests/web/run.mjs --drift, --skiff).
 
     tests/package/check_web.py --build build-web
 
@@ -42,8 +42,10 @@ EXPECTED = [
     "share/tolvar/assets/fonts/DejaVuSans.ttf",
     "share/tolvar/licenses/SDL2-LICENSE.txt",
 ]
-PAGE = ["index.html", "drift.js", "drift.wasm", "drift-files.js", "drift-files.data",
-        "drift-page.js", "drift-page.css"]
+def page(game):
+    """A game's web zip: the page, the program, its packed files."""
+    return ["index.html"] + [f"{game}{end}" for end in (".js", ".wasm", "-files.js", "-files.data",
+                                                       "-page.js", "-page.css")]
 
 
 def main():
@@ -63,29 +65,33 @@ def main():
         prefix = install_and_move(cmake, build, top)
         missing = [p for p in EXPECTED if not os.path.isfile(os.path.join(prefix, p))]
         check(not missing, f"the prefix lacks {missing}")
-        drift = os.path.join(work, "drift-web")
         # The README's line: Emscripten's toolchain searches its own root only; the prefix
-        # is one more.
-        run([args.emcmake, cmake, "-S", os.path.join(source, "examples", "drift"), "-B", drift,
-             f"-DCMAKE_FIND_ROOT_PATH={prefix}", "-DCMAKE_BUILD_TYPE=Release"])
-        found = cache_value(drift, "tolvar_DIR")
-        check(found == os.path.join(prefix, "lib", "cmake", "tolvar"),
-              f"drift found tolvar in {found}, not in the moved prefix")
-        run([cmake, "--build", drift, "--parallel", "2", "--target", "drift_release"])
-        dist = os.path.join(drift, "dist")
-        zips = [n for n in os.listdir(dist) if n.endswith("-web.zip")]
-        check(len(zips) == 1, f"drift_release made {os.listdir(dist)}")
-        folder = check_archive(os.path.join(dist, zips[0]), os.path.join(top, "drift-zip"), None,
-                               PAGE, LINKED["web"] + ["DejaVu-LICENSE.txt"])
-        print(run(["node", os.path.join(source, "tests", "web", "run.mjs"), "--drift", folder])
-              [-2000:], flush=True)
+        # is one more. skiff's page packs its data folder's files too.
+        pages = {}
+        # skiff's page carries its icon (tolvar_game's ICON) beside it.
+        for game, extra in (("drift", []), ("skiff", ["icon.png"])):
+            built = os.path.join(work, f"{game}-web")
+            run([args.emcmake, cmake, "-S", os.path.join(source, "examples", game), "-B", built,
+                 f"-DCMAKE_FIND_ROOT_PATH={prefix}", "-DCMAKE_BUILD_TYPE=Release"])
+            found = cache_value(built, "tolvar_DIR")
+            check(found == os.path.join(prefix, "lib", "cmake", "tolvar"),
+                  f"{game} found tolvar in {found}, not in the moved prefix")
+            run([cmake, "--build", built, "--parallel", "2", "--target", f"{game}_release"])
+            dist = os.path.join(built, "dist")
+            zips = [n for n in os.listdir(dist) if n.endswith("-web.zip")]
+            check(len(zips) == 1, f"{game}_release made {os.listdir(dist)}")
+            pages[game] = check_archive(os.path.join(dist, zips[0]),
+                                        os.path.join(top, f"{game}-zip"), None, page(game) + extra,
+                                        LINKED["web"] + ["DejaVu-LICENSE.txt"])
+        print(run(["node", os.path.join(source, "tests", "web", "run.mjs"), "--drift",
+                   pages["drift"], "--skiff", pages["skiff"]])[-2000:], flush=True)
     except Failed as e:
         print(f"package (web): FAILED: {e}")
         return 1
     finally:
         shutil.rmtree(top, ignore_errors=True)
-    print("package (web): the installed web package builds drift's web zip, whose page runs "
-          "from an empty folder")
+    print("package (web): the installed web package builds drift's and skiff's web zips, whose "
+          "pages run from an empty folder")
     return 0
 
 

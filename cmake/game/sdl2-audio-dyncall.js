@@ -1,0 +1,1 @@
+Module['dynCall_vp'] = function (ptr, arg) { return Module['dynCall_vi'](ptr, arg); };
