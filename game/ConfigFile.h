@@ -20,7 +20,7 @@ std::string_view withoutByteOrderMark(std::string_view text);
 
 // The most a configuration file may hold: it is text of a few hundred bytes, and a file past this
 // (or a device that never ends) is not one.
-constexpr std::uint64_t kConfigFileCap = 1024 * 1024;
+constexpr std::uint64_t kConfigFileCap = std::uint64_t{1024} * 1024;
 
 // What an open file turns out to be, from the status of the very descriptor that is read.
 enum class FileKind { Regular, Directory, Pipe, Device, Socket, Other };

@@ -180,7 +180,7 @@ TEST_F(LoadConfigFile, RefusesAnythingButARegularFileWithinTheCap) {
         std::function<void(const std::string&)> make;
         std::string error;  // empty: loads, with title = t
     };
-    const auto write = [](std::string bytes) {
+    const auto write = [](const std::string& bytes) {
         return [bytes](const std::string& at) {
             std::ofstream(at, std::ios::binary)
                 .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
