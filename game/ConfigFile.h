@@ -3,6 +3,7 @@
 #include <allegro5/allegro.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,9 +18,23 @@ std::size_t invalidUtf8At(std::string_view text);
 // part of the first key's name.
 std::string_view withoutByteOrderMark(std::string_view text);
 
+// The most a configuration file may hold: it is text of a few hundred bytes, and a file past this
+// (or a device that never ends) is not one.
+constexpr std::uint64_t kConfigFileCap = std::uint64_t{1024} * 1024;
+
+// What an open file turns out to be, from the status of the very descriptor that is read.
+enum class FileKind { Regular, Directory, Pipe, Device, Socket, Other };
+
+// Why a file of this kind and size cannot be a configuration file, as the rest of a sentence
+// that begins with its name; empty when it can. An empty file can: it is read as one without
+// keys.
+std::string configFileProblem(FileKind kind, std::uint64_t size);
+
 // Loads an INI file with the library's reader, after checking that it is UTF-8 text: the
 // reader never returns on some malformed sequences. A leading byte order mark is read as if
-// absent. The reader parses the very bytes that were checked, so a file that changes in
+// absent. The file is opened once, without waiting (a named pipe would block an open for
+// reading), its kind and size checked on that descriptor and its bytes read into memory; the
+// reader parses the very bytes that were checked, so a file that changes or is replaced in
 // between cannot slip past the check. On failure returns null and sets error to one line
 // naming the file.
 ALLEGRO_CONFIG* loadConfigFile(const char* path, std::string& error);

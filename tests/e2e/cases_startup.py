@@ -115,13 +115,20 @@ def no_shared_memory(t):
 
 @case("startup")
 def config_rejected(t):
-    """A config.ini that is missing, unreadable, lacks a key or holds a size or zoom below
-    1, a frame rate that is not a whole number from 0 to 1000, or an icon key without a path:
-    one message naming the file or key, status 1 at once, and no window at all."""
+    """A config.ini that is missing, unreadable, no regular file (a named pipe blocked the
+    start for good, a link to /dev/zero read until memory ran out), lacks a key or holds a
+    size or zoom below 1, a frame rate that is not a whole number from 0 to 1000, or an icon
+    key without a path: one message naming the file or key, status 1 at once, and no window
+    at all."""
     rows = [("no config.ini", t.app(config=False), ["config.ini"])]
-    as_dir = t.app(config=False)
-    os.mkdir(os.path.join(as_dir.dir, "config.ini"))
-    rows.append(("config.ini is a directory", as_dir, ["config.ini"]))
+    for label, make, named in [
+            ("config.ini is a directory", os.mkdir, ["config.ini"]),
+            ("config.ini is a named pipe", os.mkfifo, ["config.ini", "named pipe"]),
+            ("config.ini is a link to /dev/zero", lambda path: os.symlink("/dev/zero", path),
+             ["config.ini", "device"])]:
+        app = t.app(config=False)
+        make(os.path.join(app.dir, "config.ini"))
+        rows.append((label, app, named))
     for key, section in [("title", "global"), ("Screen.monitor", "[Screen]"),
                          ("Screen.fullscreen", "[Screen]"), ("Screen.zoom", "[Screen]"),
                          ("Screen.screenW", "[Screen]"), ("Screen.screenH", "[Screen]"),
@@ -136,6 +143,8 @@ def config_rejected(t):
         rows.append((f"{key} = {value!r}", t.app({key: value}), [f"'{name}'"]))
 
     for label, app, named in rows:
+        if t.left_out(label):
+            continue
         with t.row(label):
             _check_refused_before_window(t, app, named)
 

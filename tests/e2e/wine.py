@@ -49,6 +49,9 @@ ROWS_NOT_UNDER_WINE = {
     ("icon_rejected", "a named pipe"): "Windows has no named pipes in its file system",
     ("icon_rejected", "a device"): "Windows has no /dev; the path is an ordinary missing file "
                                    "there",
+    ("config_rejected", "config.ini is a named pipe"):
+        "Windows has no named pipes in its file system",
+    ("config_rejected", "config.ini is a link to /dev/zero"): "Windows has no /dev",
     ("font_not_a_file", "a named pipe"): "Windows has no named pipes in its file system",
     ("font_not_a_file", "a device"): "Windows has no /dev; the path is an ordinary missing "
                                      "file there",

@@ -1,10 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "game/ConfigFile.h"
 
@@ -132,13 +143,105 @@ TEST_F(LoadConfigFile, NamesAMissingFile) {
     EXPECT_EQ(error, "cannot read " + path + " in the working directory (missing or unreadable)\n");
 }
 
-TEST_F(LoadConfigFile, NamesADirectoryInItsPlace) {
-    const std::string dir = ::testing::TempDir() + "tolvar-config-dir.ini";
-    ASSERT_TRUE(std::filesystem::create_directory(dir));
-    std::string error;
-    EXPECT_EQ(loadConfigFile(dir.c_str(), error), nullptr);
-    EXPECT_EQ(error, "cannot read " + dir + " in the working directory (missing or unreadable)\n");
-    std::filesystem::remove(dir);
+TEST(ConfigFileProblem, RefusesWhatIsNoFileAndWhatIsPastTheCap) {
+    const std::tuple<FileKind, std::uint64_t, std::string> cases[] = {
+        {FileKind::Regular, 0, ""},  // read as a file without keys
+        {FileKind::Regular, 300, ""},
+        {FileKind::Regular, kConfigFileCap, ""},
+        {FileKind::Regular, kConfigFileCap + 1,
+         "is larger than 1 MiB, the most a configuration file may hold"},
+        {FileKind::Regular, UINT64_MAX,
+         "is larger than 1 MiB, the most a configuration file may hold"},
+        {FileKind::Directory, 4096, "is a directory, not a file"},
+        {FileKind::Pipe, 0, "is a named pipe, not a file"},
+        {FileKind::Device, 0, "is a device, not a file"},
+        {FileKind::Socket, 0, "is a socket, not a file"},
+        {FileKind::Other, 0, "is not a regular file"},
+    };
+    for (const auto& [kind, size, expected] : cases) {
+        EXPECT_EQ(configFileProblem(kind, size), expected)
+            << "kind " << static_cast<int>(kind) << ", " << size << " bytes";
+    }
+}
+
+// A file of exactly size bytes that reads as title = t.
+std::string configOfSize(std::size_t size) {
+    std::string text = "title = t\n#";
+    text.resize(size - 1, 'x');
+    return text + "\n";
+}
+
+TEST_F(LoadConfigFile, RefusesAnythingButARegularFileWithinTheCap) {
+    namespace fs = std::filesystem;
+    const std::string unreadable =
+        "cannot read " + path + " in the working directory (missing or unreadable)\n";
+    struct Case {
+        const char* label;
+        std::function<void(const std::string&)> make;
+        std::string error;  // empty: loads, with title = t
+    };
+    const auto write = [](const std::string& bytes) {
+        return [bytes](const std::string& at) {
+            std::ofstream(at, std::ios::binary)
+                .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        };
+    };
+    const std::vector<Case> cases = {
+        {"a normal file", write("title = t\n[Screen]\nzoom = 2\n"), ""},
+        {"a file of the cap exactly", write(configOfSize(kConfigFileCap)), ""},
+        {"a file past the cap", write(configOfSize(kConfigFileCap + 1)),
+         path + " is larger than 1 MiB, the most a configuration file may hold\n"},
+#ifdef _WIN32
+        // Windows opens no directory as a file.
+        {"a directory", [](const std::string& at) { fs::create_directory(at); }, unreadable},
+#else
+        {"a directory", [](const std::string& at) { fs::create_directory(at); },
+         path + " is a directory, not a file\n"},
+        // Opening it for reading used to wait for a writer for good.
+        {"a named pipe", [](const std::string& at) { mkfifo(at.c_str(), 0600); },
+         path + " is a named pipe, not a file\n"},
+        // Read until memory ran out, then std::bad_alloc.
+        {"a link to /dev/zero", [](const std::string& at) { fs::create_symlink("/dev/zero", at); },
+         path + " is a device, not a file\n"},
+        {"/dev/null", nullptr, "/dev/null is a device, not a file\n"},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string at = c.make ? path : c.error.substr(0, c.error.find(' '));
+        if (c.make) {
+            c.make(at);
+        }
+        std::string error;
+        auto load =
+            std::async(std::launch::async, [&] { return loadConfigFile(at.c_str(), error); });
+        const bool inTime = load.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+#ifndef _WIN32
+        if (!inTime) {
+            // A reader stuck opening a pipe: a writer that comes and goes lets it go on.
+            const int writer = open(at.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) {
+                close(writer);
+            }
+        }
+#endif
+        EXPECT_TRUE(inTime) << "still loading after 5 s";
+        ALLEGRO_CONFIG* config = load.get();
+        if (c.error.empty()) {
+            ASSERT_NE(config, nullptr) << error;
+            EXPECT_STREQ(al_get_config_value(config, "", "title"), "t");
+        } else {
+            EXPECT_EQ(config, nullptr);
+            EXPECT_EQ(error, c.error);
+        }
+        if (config) {
+            al_destroy_config(config);
+        }
+        if (c.make) {
+            std::error_code ignored;
+            fs::remove(at, ignored);
+        }
+    }
 }
 
 }  // namespace
