@@ -73,7 +73,9 @@ TEST(WithoutByteOrderMark, DropsOneMarkAtTheStartOnly) {
 
 class LoadConfigFile : public ::testing::Test {
   protected:
-    std::string path = ::testing::TempDir() + "tolvar-config-test.ini";
+    // One file per test: ctest runs them as processes side by side.
+    std::string path = ::testing::TempDir() + "tolvar-config-" +
+                       ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".ini";
 
     void write(std::string_view bytes) {
         std::ofstream(path, std::ios::binary)

@@ -24,7 +24,9 @@ namespace fs = std::filesystem;
 class FontFileProblem : public ::testing::Test {
   protected:
     // On Windows a path with a drive letter and backslashes (the temporary folder's).
-    fs::path dir = fs::path(::testing::TempDir()) / "tolvar-font-test";
+    fs::path dir = fs::path(::testing::TempDir()) /
+                   (std::string("tolvar-font-") +
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
 
     std::string at(const char* name) const { return (dir / name).string(); }
     void SetUp() override {

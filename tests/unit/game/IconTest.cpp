@@ -150,7 +150,10 @@ TEST(PngChunksProblem, WantsEveryChunkWholeImageDataAndTheEnd) {
 
 class IconFile : public ::testing::Test {
   protected:
-    fs::path dir = fs::path(::testing::TempDir()) / "tolvar-icon-test";
+    // One folder per test: ctest runs them as processes side by side.
+    fs::path dir = fs::path(::testing::TempDir()) /
+                   (std::string("tolvar-icon-") +
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
 
     std::string at(const char* name) const { return (dir / name).string(); }
     void write(const char* name, const std::string& bytes) const {
