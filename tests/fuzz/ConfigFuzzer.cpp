@@ -50,6 +50,33 @@ int referenceInt(const char* text) {
     return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
 }
 
+// An independent reading of the frame rate rule: absent is the monitor's rate; present, only
+// digits between blanks, their value (leading zeros aside) at most kMaxFrameRate. False when
+// the text breaks the rule.
+bool referenceFrameRate(const char* text, int& rate) {
+    if (text == nullptr) {
+        rate = kMonitorFrameRate;
+        return true;
+    }
+    // The blanks of the C locale's isspace.
+    const char* const blanks = " \t\n\v\f\r";
+    std::string t(text);
+    const std::size_t first = t.find_first_not_of(blanks);
+    if (first == std::string::npos) {
+        return false;
+    }
+    t = t.substr(first, t.find_last_not_of(blanks) + 1 - first);
+    if (!std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return false;
+    }
+    t.erase(0, std::min(t.find_first_not_of('0'), t.size() - 1));
+    if (t.size() > 4 || std::stoi(t) > kMaxFrameRate) {
+        return false;
+    }
+    rate = std::stoi(t);
+    return true;
+}
+
 struct Raw {
     const char* section;
     const char* key;
@@ -87,7 +114,10 @@ void checkResult(const ALLEGRO_CONFIG* config, const SettingsResult& read) {
             icon == nullptr || std::any_of(icon, icon + std::strlen(icon), [](char c) {
                 return std::isspace(static_cast<unsigned char>(c)) == 0;
             });
-        const bool usable = w >= 1 && h >= 1 && zoom >= 1 &&
+        int frameRate = 0;
+        const bool frameRateUsable =
+            referenceFrameRate(al_get_config_value(config, "Screen", "frameRate"), frameRate);
+        const bool usable = frameRateUsable && w >= 1 && h >= 1 && zoom >= 1 &&
                             static_cast<long long>(w) * zoom <= INT_MAX &&
                             static_cast<long long>(h) * zoom <= INT_MAX && size >= -sizeLimit &&
                             size <= sizeLimit && iconUsable;
@@ -99,8 +129,8 @@ void checkResult(const ALLEGRO_CONFIG* config, const SettingsResult& read) {
         if (read.ok() && !(s.title == raw[0].value && s.monitor == referenceInt(raw[1].value) &&
                            s.fullscreen == (referenceInt(raw[2].value) != 0) && s.zoom == zoom &&
                            s.screenW == w && s.screenH == h && s.mainFont == raw[6].value &&
-                           s.sizeFont == referenceInt(raw[7].value))) {
-            fail("a value differs from the file's text converted by the integer rule");
+                           s.sizeFont == referenceInt(raw[7].value) && s.frameRate == frameRate)) {
+            fail("a value differs from the file's text converted by its rule");
         }
     }
     if (!read.ok()) {
@@ -135,7 +165,7 @@ void checkByteOrderMark(const std::uint8_t* data, std::size_t size, const ALLEGR
     const std::pair<const char*, const char*> keys[] = {
         {"", "title"},         {"Screen", "monitor"}, {"Screen", "fullscreen"},
         {"Screen", "zoom"},    {"Screen", "screenW"}, {"Screen", "screenH"},
-        {"Style", "mainFont"}, {"Style", "sizeFont"}};
+        {"Style", "mainFont"}, {"Style", "sizeFont"}, {"Screen", "frameRate"}};
     for (const auto& [section, key] : keys) {
         const char* with = al_get_config_value(config, section, key);
         const char* without = al_get_config_value(bare, section, key);

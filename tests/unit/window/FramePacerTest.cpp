@@ -61,6 +61,10 @@ TEST(ChoosePacing, VsyncOnlyWhereTheFlipsAlreadyKeepThePeriod) {
          {0.016725, 0.016725, 0.016725, 0.016725},
          k60,
          PaceMode::Vsync},
+        // 50 Hz, where a fifth of the period is exact in binary: the bounds themselves count.
+        {"a fifth slower than the period", {0.024, 0.024, 0.024, 0.024}, 0.02, PaceMode::Vsync},
+        {"a fifth faster than the period", {0.016, 0.016, 0.016, 0.016}, 0.02, PaceMode::Vsync},
+        {"past a fifth slower", {0.0241, 0.0241, 0.0241, 0.0241}, 0.02, PaceMode::Wait},
         {"nothing measured", {}, k60, PaceMode::Wait},
     };
     for (const Case& c : cases) {
@@ -185,6 +189,35 @@ struct Pacing {
         }
     }
 };
+
+TEST(FramePacer, DecidesOnTheFlipThatCompletesItsMeasurement) {
+    struct Case {
+        const char* what;
+        int frameRate;
+        double draw, flip;
+        int decidedAt;  // the flip, counted from 1, after which the line comes
+        std::string line;
+    };
+    // The first flip's interval reaches back past the change and the next kSkipped are slow,
+    // so kMeasured more make flip 11. Unpaced needs no measurement: its line comes at once.
+    const Case cases[] = {
+        {"no vsync", -1, 0.002, 0.0001, 11, "frames paced by the loop's wait at 60 a second"},
+        {"vsync", -1, 0.002, k60 - 0.002, 11, "frames paced by vsync at 60 a second"},
+        {"30 asked", 30, 0.002, 0.0, 11, "frames paced by the loop's wait at 30 a second"},
+        {"unpaced", 0, 0.002, 0.0, 1, "frames unpaced"},
+    };
+    for (const Case& c : cases) {
+        Pacing run(c.frameRate);
+        run.pacer.displayChanged(60.0);
+        int flips = 0;
+        while (run.lines.empty() && flips < 50) {
+            run.frames(1, c.draw, c.flip);
+            ++flips;
+        }
+        EXPECT_EQ(flips, c.decidedAt) << c.what;
+        EXPECT_EQ(run.lines, std::vector<std::string>{c.line}) << c.what;
+    }
+}
 
 TEST(FramePacer, WaitsWhereTheDriverDoesNotAndKeepsNoDrift) {
     Pacing run(-1);
