@@ -193,18 +193,18 @@ struct Pacing {
 TEST(FramePacer, DecidesOnTheFlipThatCompletesItsMeasurement) {
     struct Case {
         const char* what;
-        int frameRate;
         double draw, flip;
-        int decidedAt;  // the flip, counted from 1, after which the line comes
         std::string line;
+        int frameRate;
+        int decidedAt;  // the flip, counted from 1, after which the line comes
     };
     // The first flip's interval reaches back past the change and the next kSkipped are slow,
     // so kMeasured more make flip 11. Unpaced needs no measurement: its line comes at once.
     const Case cases[] = {
-        {"no vsync", -1, 0.002, 0.0001, 11, "frames paced by the loop's wait at 60 a second"},
-        {"vsync", -1, 0.002, k60 - 0.002, 11, "frames paced by vsync at 60 a second"},
-        {"30 asked", 30, 0.002, 0.0, 11, "frames paced by the loop's wait at 30 a second"},
-        {"unpaced", 0, 0.002, 0.0, 1, "frames unpaced"},
+        {"no vsync", 0.002, 0.0001, "frames paced by the loop's wait at 60 a second", -1, 11},
+        {"vsync", 0.002, k60 - 0.002, "frames paced by vsync at 60 a second", -1, 11},
+        {"30 asked", 0.002, 0.0, "frames paced by the loop's wait at 30 a second", 30, 11},
+        {"unpaced", 0.002, 0.0, "frames unpaced", 0, 1},
     };
     for (const Case& c : cases) {
         Pacing run(c.frameRate);
