@@ -4,6 +4,7 @@ licenses/, each licence the very file of what the program holds, each named in
 licenses/README.txt (FreeType's with its credit line)."""
 
 import os
+import re
 import tarfile
 import zipfile
 
@@ -71,3 +72,25 @@ def check_archive(archive, into, folder, files, licences):
     if "FreeType-FTL.txt" in licences:
         check(CREDIT in readme, f"{name}: licenses/README.txt lacks FreeType's credit line")
     return here
+
+
+def check_found_in(built, prefix, game):
+    """The game's build found tolvar in the moved prefix, not anywhere else."""
+    from check import cache_value  # defined after check.py takes this module in
+    found = cache_value(built, "tolvar_DIR")
+    check(found == os.path.join(prefix, "lib", "cmake", "tolvar"),
+          f"{game} found tolvar in {found}, not in the moved prefix")
+
+
+def game_release(cmake, built, game, suffix, into, files, licences, at_root=False):
+    """Builds the game's <game>_release target in built and checks the one archive it makes,
+    ending in suffix, as a player unpacks it into the empty folder `into` (check_archive):
+    its files under a folder named as the archive, or at its root. Returns where the game's
+    files are."""
+    from check import run  # defined after check.py takes this module in
+    run([cmake, "--build", built, "--parallel", "2", "--target", f"{game}_release"])
+    dist = os.path.join(built, "dist")
+    made = [n for n in os.listdir(dist) if n.endswith(suffix)]
+    check(len(made) == 1, f"{game}_release made {os.listdir(dist)}")
+    folder = None if at_root else re.sub(r"\.(tar\.gz|zip)$", "", made[0])
+    return check_archive(os.path.join(dist, made[0]), into, folder, files, licences)

@@ -59,7 +59,7 @@ def check(cond, message):
 sys.path.insert(0, HERE)
 # archives.py raises this module's Failed, also when it runs as the program.
 sys.modules.setdefault("check", sys.modules[__name__])
-from archives import LINKED, check_archive  # noqa: E402
+from archives import LINKED, check_found_in, game_release  # noqa: E402
 
 
 def run(args, **kw):
@@ -333,18 +333,6 @@ SKIFF_FILES = ["config.ini", "assets/fonts/DejaVuSans.ttf", "bell.wav", "boat.pn
                "tide.ogg"]
 
 
-def release_from_package(cmake, build, name, pattern, top, files, licences):
-    """Makes the game's archive with its <name>_release target, unpacks it into an empty
-    folder and checks what it holds; returns the folder with the game's files."""
-    run([cmake, "--build", build, "--target", f"{name}_release"])
-    dist = os.path.join(build, "dist")
-    archives = [n for n in os.listdir(dist) if re.fullmatch(pattern, n)]
-    check(len(archives) == 1, f"{name}_release made {os.listdir(dist)}")
-    stem = archives[0][:-len(".tar.gz")]
-    return check_archive(os.path.join(dist, archives[0]), os.path.join(top, f"{name}-archive"),
-                         stem, files, licences)
-
-
 # -- the README's code -------------------------------------------------------
 
 Block = namedtuple("Block", "doc lang line text")  # line: the doc's line of the first code line
@@ -544,30 +532,24 @@ def main():
 
         build_example(cmake, source, work, "drift-package",
                       common + [f"-DCMAKE_PREFIX_PATH={prefix}"])
-        found = cache_value(os.path.join(work, "drift-package"), "tolvar_DIR")
-        check(found == os.path.join(prefix, "lib", "cmake", "tolvar"),
-              f"drift found tolvar in {found}, not in the moved prefix")
+        check_found_in(os.path.join(work, "drift-package"), prefix, "drift")
         # drift's archive made from the package (tolvar_game's drift_release): unpacked into
         # an empty folder, it holds the game's files and licences and runs from there.
-        run([cmake, "--build", os.path.join(work, "drift-package"), "--target", "drift_release"])
-        dist = os.path.join(work, "drift-package", "dist")
-        archives = [n for n in os.listdir(dist)
-                    if re.fullmatch(r"drift-[0-9.]+-linux-x86_64\.tar\.gz", n)]
-        check(len(archives) == 1, f"drift_release made {os.listdir(dist)}")
         linked = LINKED["linux"] if bundled_allegro_dir(build) else []
-        drift_folder = check_archive(
-            os.path.join(dist, archives[0]), os.path.join(top, "drift-archive"),
-            archives[0][:-len(".tar.gz")],
+        drift_folder = game_release(
+            cmake, os.path.join(work, "drift-package"), "drift", "-linux-x86_64.tar.gz",
+            os.path.join(top, "drift-archive"),
             ["config.ini", "assets/fonts/DejaVuSans.ttf", "drift", "drift.desktop"],
             linked + ["DejaVu-LICENSE.txt"])
         drift = os.path.join(drift_folder, "drift")
-        check(os.access(drift, os.X_OK), f"{archives[0]}: drift is not executable")
+        check(os.access(drift, os.X_OK), "the archive's drift is not executable")
         # skiff, the game with a data folder and sound, the same way: from the package to its
         # archive, its sprite and sound cases run from the unpacked folder below.
         skiff_build, _ = build_example(cmake, source, work, "skiff-package",
                                        common + [f"-DCMAKE_PREFIX_PATH={prefix}"], "skiff")
-        skiff_folder = release_from_package(
-            cmake, skiff_build, "skiff", r"skiff-[0-9.]+-linux-x86_64\.tar\.gz", top,
+        check_found_in(skiff_build, prefix, "skiff")
+        skiff_folder = game_release(
+            cmake, skiff_build, "skiff", "-linux-x86_64.tar.gz", os.path.join(top, "skiff-archive"),
             SKIFF_FILES + ["skiff", "skiff.desktop", "skiff.png"],
             linked + ["DejaVu-LICENSE.txt"])
         sub, by_source = build_example(cmake, source, work, "drift-subdir",

@@ -26,7 +26,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 from check import Failed, cache_value, check, install_and_move, run  # noqa: E402
-from archives import LINKED, check_archive  # noqa: E402
+from archives import LINKED, check_found_in, game_release  # noqa: E402
 
 EXPECTED = [
     "lib/libtolvar.a",
@@ -73,16 +73,10 @@ def main():
             built = os.path.join(work, f"{game}-web")
             run([args.emcmake, cmake, "-S", os.path.join(source, "examples", game), "-B", built,
                  f"-DCMAKE_FIND_ROOT_PATH={prefix}", "-DCMAKE_BUILD_TYPE=Release"])
-            found = cache_value(built, "tolvar_DIR")
-            check(found == os.path.join(prefix, "lib", "cmake", "tolvar"),
-                  f"{game} found tolvar in {found}, not in the moved prefix")
-            run([cmake, "--build", built, "--parallel", "2", "--target", f"{game}_release"])
-            dist = os.path.join(built, "dist")
-            zips = [n for n in os.listdir(dist) if n.endswith("-web.zip")]
-            check(len(zips) == 1, f"{game}_release made {os.listdir(dist)}")
-            pages[game] = check_archive(os.path.join(dist, zips[0]),
-                                        os.path.join(top, f"{game}-zip"), None, page(game) + extra,
-                                        LINKED["web"] + ["DejaVu-LICENSE.txt"])
+            check_found_in(built, prefix, game)
+            pages[game] = game_release(cmake, built, game, "-web.zip",
+                                       os.path.join(top, f"{game}-zip"), page(game) + extra,
+                                       LINKED["web"] + ["DejaVu-LICENSE.txt"], at_root=True)
         print(run(["node", os.path.join(source, "tests", "web", "run.mjs"), "--drift",
                    pages["drift"], "--skiff", pages["skiff"]])[-2000:], flush=True)
     except Failed as e:

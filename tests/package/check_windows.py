@@ -29,7 +29,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 from check import Failed, cache_value, check, install_and_move, run  # noqa: E402
-from archives import LINKED, check_archive  # noqa: E402
+from archives import LINKED, check_found_in, game_release  # noqa: E402
 
 EXPECTED = [
     "bin/tolvar.exe",
@@ -90,16 +90,10 @@ def main():
                  f"-DCMAKE_TOOLCHAIN_FILE={toolchain}",
                  f"-DCMAKE_PREFIX_PATH={prefix}",
                  f"-DCMAKE_BUILD_TYPE={cache_value(build, 'CMAKE_BUILD_TYPE')}"])
-            found = cache_value(built, "tolvar_DIR")
-            check(found == os.path.join(prefix, "lib", "cmake", "tolvar"),
-                  f"{game} found tolvar in {found}, not in the moved prefix")
-            run([cmake, "--build", built, "--parallel", "2", "--target", f"{game}_release"])
-            dist = os.path.join(built, "dist")
-            zips = [n for n in os.listdir(dist) if n.endswith("-windows-x86_64.zip")]
-            check(len(zips) == 1, f"{game}_release made {os.listdir(dist)}")
-            folder = check_archive(os.path.join(dist, zips[0]), os.path.join(top, f"{game}-zip"),
-                                   zips[0][:-len(".zip")], files + [f"{game}.exe"],
-                                   LINKED["windows"] + ["DejaVu-LICENSE.txt"])
+            check_found_in(built, prefix, game)
+            folder = game_release(cmake, built, game, "-windows-x86_64.zip",
+                                  os.path.join(top, f"{game}-zip"), files + [f"{game}.exe"],
+                                  LINKED["windows"] + ["DejaVu-LICENSE.txt"])
             exe = os.path.join(folder, f"{game}.exe")
             # A zip keeps no Unix mode; run.py takes only an executable file.
             os.chmod(exe, 0o755)
