@@ -51,21 +51,20 @@ void Placement::move(std::vector<PlaceStep>& steps, WindowPosition to) {
     y = to.y;
 }
 
-std::vector<PlaceStep> Placement::desktopChanged(bool monitorsChanged,
-                                                 const std::vector<MonitorRect>& monitors,
-                                                 bool windowMoved, int x_, int y_, int w, int h,
-                                                 double now) {
+std::vector<PlaceStep> Placement::desktopChanged(const DesktopReport& report) {
     std::vector<PlaceStep> steps;
+    const bool monitorsChanged = report.monitors.has_value();
+    const bool windowMoved = report.windowAt.has_value();
     if (monitorsChanged) {
-        monitorsNow = monitors;
+        monitorsNow = *report.monitors;
     }
     if (windowMoved) {
-        x = x_;
-        y = y_;
+        x = report.windowAt->x;
+        y = report.windowAt->y;
     }
     // A full-screen window the window manager has moved to another monitor (its own gone, or
     // resized) is laid out for the monitor it now covers.
-    if (isFullscreen && (monitorsChanged || windowMoved)) {
+    if (fullscreen() && (monitorsChanged || windowMoved)) {
         monitorNow = monitorOfWindow();
         if (monitorsChanged) {
             PlaceStep cover = step(PlaceStep::Kind::Cover);
@@ -73,29 +72,32 @@ std::vector<PlaceStep> Placement::desktopChanged(bool monitorsChanged,
             steps.push_back(cover);
             refitsLeft = kMaxRefits;
         }
-        if (monitorsChanged || fitCheckAt >= 0.0) {
-            fitCheckAt = now + kFitSettleSeconds;
+        // Every change puts the check off until the desktop is quiet.
+        if (monitorsChanged || phase_ == Phase::Settling) {
+            phase_ = Phase::Settling;
+            checkAt = report.now + kFitSettleSeconds;
         }
     }
     // A window whose monitor went away may be left mostly off the desktop; the window system
     // may move it by itself first, so it is checked until it is seen wholly on the monitors.
     if (monitorsChanged) {
-        strandCheck = true;
+        strandWatch = true;
     }
-    if (!isFullscreen && strandCheck && (monitorsChanged || windowMoved)) {
-        const std::optional<WindowPosition> onto = ontoMonitors(monitorsNow, x, y, w, h);
+    if (!fullscreen() && strandWatch && (monitorsChanged || windowMoved)) {
+        const std::optional<WindowPosition> onto =
+            ontoMonitors(monitorsNow, x, y, report.w, report.h);
         if (!onto) {
-            strandCheck = false;
+            strandWatch = false;
         } else if (onto->x != x || onto->y != y) {
             move(steps, *onto);
-            strandCheck = false;
+            strandWatch = false;
         }
     }
     return steps;
 }
 
 void Placement::displayResized() {
-    if (isFullscreen) {
+    if (fullscreen()) {
         monitorNow = monitorOfWindow();
     }
 }
@@ -103,7 +105,7 @@ void Placement::displayResized() {
 void Placement::leave(std::vector<PlaceStep>& steps) {
     steps.push_back(step(PlaceStep::Kind::Windowed));
     steps.push_back(step(PlaceStep::Kind::StopCovering));
-    isFullscreen = false;
+    phase_ = Phase::Windowed;
     // The window manager restores the size from before full-screen, and a resize asked while
     // full-screen is dropped: ask again so a zoom chosen meanwhile shows now.
     PlaceStep resize = step(PlaceStep::Kind::Resize);
@@ -135,14 +137,14 @@ void Placement::enter(std::vector<PlaceStep>& steps, int w, int h) {
     PlaceStep cover = step(PlaceStep::Kind::Cover);
     cover.monitor = monitorRect(monitorNow);
     steps.push_back(cover);
-    isFullscreen = true;
+    phase_ = Phase::Fullscreen;
 }
 
 std::vector<PlaceStep> Placement::toggle(int w, int h) {
-    fitCheckAt = -1.0;  // the player's switch settles the window's place
+    // The player's switch settles the window's place: no check stays due.
     monitorNow = monitorOfWindow();
     std::vector<PlaceStep> steps;
-    if (isFullscreen) {
+    if (fullscreen()) {
         leave(steps);
     } else {
         enter(steps, w, h);
@@ -150,9 +152,7 @@ std::vector<PlaceStep> Placement::toggle(int w, int h) {
     return steps;
 }
 
-std::vector<PlaceStep> Placement::zoomTo(int k, int w, int h) {
-    static_cast<void>(w);
-    static_cast<void>(h);
+std::vector<PlaceStep> Placement::zoomTo(int k) {
     zoomNow = k;
     std::vector<PlaceStep> steps;
     PlaceStep resize = step(PlaceStep::Kind::Resize);
@@ -161,7 +161,7 @@ std::vector<PlaceStep> Placement::zoomTo(int k, int w, int h) {
     steps.push_back(resize);
     // Where no window manager moves it, a window grown past its monitor's edge would show part
     // of the picture off the desktop: it goes wholly onto the monitor it stands on.
-    if (!isFullscreen && !keepsGrown && !monitorsNow.empty()) {
+    if (!fullscreen() && !keepsGrown && !monitorsNow.empty()) {
         const WindowPosition inside =
             keptInside(monitorRect(monitorOfWindow()), x, y, resize.w, resize.h);
         if (inside.x != x || inside.y != y) {
@@ -173,13 +173,10 @@ std::vector<PlaceStep> Placement::zoomTo(int k, int w, int h) {
 
 std::vector<PlaceStep> Placement::tick(int w, int h, double now) {
     std::vector<PlaceStep> steps;
-    if (fitCheckAt < 0.0 || now < fitCheckAt) {
+    if (phase_ != Phase::Settling || now < checkAt) {
         return steps;
     }
-    fitCheckAt = -1.0;
-    if (!isFullscreen) {
-        return steps;
-    }
+    phase_ = Phase::Fullscreen;
     MonitorRect window{};
     window.x1 = x;
     window.y1 = y;
@@ -202,7 +199,8 @@ std::vector<PlaceStep> Placement::tick(int w, int h, double now) {
     monitorNow = monitorOfWindow();
     enter(steps, windowedW, windowedH);
     // Looked at again once settled, in case the window manager refused this one.
-    fitCheckAt = now + kFitSettleSeconds;
+    phase_ = Phase::Settling;
+    checkAt = now + kFitSettleSeconds;
     return steps;
 }
 

@@ -25,6 +25,19 @@ struct PlaceStep {
     MonitorRect monitor{};
 };
 
+// What the desktop reported since the last pass.
+struct DesktopReport {
+    // The monitors now, when they changed.
+    std::optional<std::vector<MonitorRect>> monitors;
+    // The window's corner as the window system has it now, when it moved.
+    std::optional<WindowPosition> windowAt;
+    // The display's size as the library has it.
+    int w = 0;
+    int h = 0;
+    // The library's clock.
+    double now = 0.0;
+};
+
 // Where the window stands and what size it has, decided in one place: it takes in what the
 // desktop reports (its monitors, the window moved by the window system) and what the player
 // asks (the mode switch, a zoom), and answers with the steps that carry them out. Pure: the
@@ -38,12 +51,17 @@ class Placement {
     // The monitors and the window's corner when the display exists, before anything else.
     void start(const std::vector<MonitorRect>& monitors, int x, int y);
 
-    // The desktop's report since the last pass: new monitors (when monitorsChanged), the
-    // window's corner as the window system has it now (when windowMoved), and the display's
-    // size as the library has it.
-    std::vector<PlaceStep> desktopChanged(bool monitorsChanged,
-                                          const std::vector<MonitorRect>& monitors,
-                                          bool windowMoved, int x, int y, int w, int h, double now);
+    // The window's mode, and whether a full-screen window waits to be checked against its
+    // monitor.
+    enum class Phase {
+        Windowed,
+        Fullscreen,
+        // Full-screen after its monitors changed: checked against its monitor once the desktop
+        // has been quiet, and refit when the window manager left it off.
+        Settling,
+    };
+
+    std::vector<PlaceStep> desktopChanged(const DesktopReport& report);
     // The window's corner read just now, before a key acts on it.
     void windowAt(int x_, int y_) {
         x = x_;
@@ -54,20 +72,22 @@ class Placement {
     // Alt+Enter.
     std::vector<PlaceStep> toggle(int w, int h);
     // Alt+1..4 (a zoom the display can have).
-    std::vector<PlaceStep> zoomTo(int k, int w, int h);
+    std::vector<PlaceStep> zoomTo(int k);
     // Once a pass: a full-screen window that the window manager left off its monitor after
     // the monitors changed is made to cover it, once the desktop has been quiet.
     std::vector<PlaceStep> tick(int w, int h, double now);
 
-    bool fullscreen() const { return isFullscreen; }
+    Phase phase() const { return phase_; }
+    bool fullscreen() const { return phase_ != Phase::Windowed; }
+    // Set when the monitors change under a window, until it is seen wholly on them or moved
+    // onto them.
+    bool watchingStrand() const { return strandWatch; }
     int zoom() const { return zoomNow; }
     // The monitor the window was last seen on (full-screen: the one it covers).
     int monitor() const { return monitorNow; }
     // The monitor holding the window's corner now.
     int monitorOfWindow() const;
     const std::vector<MonitorRect>& monitors() const { return monitorsNow; }
-    // The window's corner: the last the desktop reported, or where a step of ours put it.
-    WindowPosition corner() const { return {x, y}; }
     // The monitor's rectangle; empty when there is no such monitor.
     MonitorRect monitorRect(int index) const;
 
@@ -80,7 +100,7 @@ class Placement {
     int screenH;
     int zoomNow;
     bool keepsGrown;
-    bool isFullscreen = false;
+    Phase phase_ = Phase::Windowed;
     int monitorNow = 0;
     std::vector<MonitorRect> monitorsNow;
     int x = 0;
@@ -88,12 +108,10 @@ class Placement {
     // Where the window stood when it went full-screen: the library re-centres it on the way
     // back, so it is put back here.
     std::optional<WindowPosition> windowedAt;
-    // Set when the monitors change under a window, until it is seen wholly on them or moved.
-    bool strandCheck = false;
-    // When a full-screen window is next checked against its monitor; negative when no check
-    // is due.
-    double fitCheckAt = -1.0;
-    // Refits still allowed since the monitors last changed.
+    bool strandWatch = false;
+    // Settling: when the window is next checked against its monitor, and the refits still
+    // allowed since the monitors last changed.
+    double checkAt = 0.0;
     int refitsLeft = 0;
 };
 

@@ -237,22 +237,23 @@ int Window::init() {
 
 void Window::pollEvents() {
     const Desktop::Changes changed = desktop->poll();
-    std::vector<MonitorRect> monitors;
+    DesktopReport report;
     if (changed.monitors) {
         rememberMonitors(monitorOrder, desktop->monitors());
         const std::vector<DesktopMonitor> numbered =
             numberedMonitors(monitorOrder, desktop->monitors());
-        monitors = rectsOf(numbered);
+        report.monitors = rectsOf(numbered);
         monitorRates = ratesOf(numbered);
     }
-    int x = 0;
-    int y = 0;
     if (changed.window) {
-        windowPosition(x, y);
+        WindowPosition at;
+        windowPosition(at.x, at.y);
+        report.windowAt = at;
     }
-    carryOut(placement->desktopChanged(changed.monitors, monitors, changed.window, x, y,
-                                       al_get_display_width(display),
-                                       al_get_display_height(display), al_get_time()));
+    report.w = al_get_display_width(display);
+    report.h = al_get_display_height(display);
+    report.now = al_get_time();
+    carryOut(placement->desktopChanged(report));
 
     passInput.beginPass();
     readDisplayEvents();
@@ -415,7 +416,7 @@ void Window::setZoom(int k) {
         return;  // the zoom stays as it was
     }
     freshCorner();
-    carryOut(placement->zoomTo(k, al_get_display_width(display), al_get_display_height(display)));
+    carryOut(placement->zoomTo(k));
 }
 
 std::optional<LogicalPoint> Window::toLogical(int displayX, int displayY) const {
