@@ -73,24 +73,39 @@ std::string describePacing(PaceMode mode, double rate) {
            (mode == PaceMode::Vsync ? "vsync" : "the loop's wait") + " at " + number + " a second";
 }
 
-FramePacer::FramePacer(int frameRate_) : frameRate(frameRate_) { displayChanged(0.0); }
+FramePacer::FramePacer(int frameRate_) : frameRate(frameRate_) { measure(0.0); }
 
-void FramePacer::displayChanged(double monitorHz) {
+void FramePacer::displayChanged() { followed.reset(); }
+
+void FramePacer::follow(int monitor, double monitorHz) {
+    if (!followed || followed->monitor != monitor || followed->hz != monitorHz) {
+        measure(monitorHz);
+        followed = Followed{monitor, monitorHz};
+    }
+}
+
+void FramePacer::measure(double monitorHz) {
     rate_ = pacedRate(frameRate, monitorHz);
     if (rate_ <= 0.0) {
-        current = PaceMode::Unpaced;
-        measuring = false;
-        decided = true;
+        phase_ = Phase::Unpaced;
+        newsDue = true;
         return;
     }
     period = 1.0 / rate_;
-    measuring = true;
+    phase_ = Phase::Measuring;
     flips = 0;
     intervals.clear();
 }
 
+void FramePacer::decide(Phase decided, double now) {
+    phase_ = decided;
+    newsDue = true;
+    deadline = now + period;
+    intervals.clear();
+}
+
 double FramePacer::flipAt(double now) {
-    if (current != PaceMode::Wait || measuring) {
+    if (phase_ != Phase::Waiting) {
         return now;
     }
     const double at = flipTime(deadline, period, now);
@@ -99,27 +114,23 @@ double FramePacer::flipAt(double now) {
 }
 
 void FramePacer::flipped(double now) {
-    if (measuring) {
+    if (phase_ == Phase::Measuring) {
         if (flips > kSkipped) {
             intervals.push_back(now - lastFlip);
         }
         ++flips;
         if (static_cast<int>(intervals.size()) == kMeasured) {
-            measuring = false;
-            decided = true;
-            current = choosePacing(intervals, period);
-            deadline = now + period;
-            intervals.clear();
+            decide(
+                choosePacing(intervals, period) == PaceMode::Vsync ? Phase::Vsync : Phase::Waiting,
+                now);
         }
-    } else if (current == PaceMode::Vsync) {
+    } else if (phase_ == Phase::Vsync) {
         // Drawing that happened to take a period while measured looks like vsync, and a driver
         // may stop syncing: while the flips keep the period nothing waits, so they are watched.
         intervals.push_back(now - lastFlip);
         if (static_cast<int>(intervals.size()) == kMeasured) {
             if (median(intervals) < (1.0 - kVsyncTolerance) * period) {
-                current = PaceMode::Wait;
-                decided = true;
-                deadline = now + period;
+                decide(Phase::Waiting, now);
             }
             intervals.clear();
         }
@@ -128,11 +139,14 @@ void FramePacer::flipped(double now) {
 }
 
 std::string FramePacer::news() {
-    if (measuring || !decided) {
+    if (phase_ == Phase::Measuring || !newsDue) {
         return {};
     }
-    decided = false;
-    std::string line = describePacing(current, rate_);
+    newsDue = false;
+    const PaceMode mode = phase_ == Phase::Vsync     ? PaceMode::Vsync
+                          : phase_ == Phase::Waiting ? PaceMode::Wait
+                                                     : PaceMode::Unpaced;
+    std::string line = describePacing(mode, rate_);
     if (line == logged) {
         return {};
     }

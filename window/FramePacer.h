@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,16 +55,24 @@ std::string describePacing(PaceMode mode, double rate);
 // Paces the flips of one display, measuring again whenever the display changes. Once paced by
 // vsync it keeps watching: flips that come clearly faster than the period mean nothing holds them
 // (the measurement took slow drawing for vsync, or the driver stopped syncing), and the loop
-// waits from then on. Times are
-// seconds on one monotonic clock; the caller waits and flips.
+// waits from then on. Times are seconds on one monotonic clock; the caller waits and flips.
 class FramePacer {
   public:
+    enum class Phase {
+        Unpaced,    // frameRate 0: every flip at once
+        Measuring,  // the flips since the last change are timed before deciding
+        Vsync,      // the driver holds the flips to the period; they are watched
+        Waiting,    // the loop waits for each frame's moment itself
+    };
+
     // frameRate as configured: negative for the monitor's rate, 0 unpaced, else at most that.
     explicit FramePacer(int frameRate);
 
-    // The window now stands on a monitor refreshing at monitorHz (0: unknown), or its mode or
-    // size changed: the next flips are measured again before deciding.
-    void displayChanged(double monitorHz);
+    // The display's mode or size changed: the next follow() measures again.
+    void displayChanged();
+    // Once a frame, before flipAt: the monitor the window stands on and its refresh rate (0:
+    // unknown). A change of either, or of the display, starts a new measurement.
+    void follow(int monitor, double monitorHz);
     // When to flip the frame drawn now: a time not after `now` when no wait is due.
     double flipAt(double now);
     // The flip returned at `now`.
@@ -71,7 +80,7 @@ class FramePacer {
     // The line to log when the pacing differs from the one last logged; empty otherwise.
     std::string news();
 
-    PaceMode mode() const { return current; }
+    Phase phase() const { return phase_; }
     double rate() const { return rate_; }
 
     // Flips left out of a measurement (the first after a change are slow), and measured.
@@ -79,12 +88,21 @@ class FramePacer {
     static constexpr int kMeasured = 8;
 
   private:
+    struct Followed {
+        int monitor;
+        double hz;
+    };
+    void measure(double monitorHz);
+    void decide(Phase decided, double now);
+
     int frameRate;
     double rate_ = 0.0;
     double period = 0.0;
-    PaceMode current = PaceMode::Unpaced;
-    bool measuring = false;
-    bool decided = false;  // since news() last looked
+    Phase phase_ = Phase::Unpaced;
+    // What the pacing was last set up for; none until the first follow and after a change of
+    // the display.
+    std::optional<Followed> followed;
+    bool newsDue = false;  // a decision news() has not looked at
     int flips = 0;         // since the measurement began
     double lastFlip = 0.0;
     double deadline = 0.0;

@@ -304,7 +304,7 @@ void Window::readDisplayEvents() {
             // until told.
             al_acknowledge_resize(display);
             placement->displayResized();
-            displayChanged = true;
+            pacer->displayChanged();
         }
     }
 }
@@ -338,7 +338,7 @@ bool Window::isFullscreen() const { return placement->fullscreen(); }
 
 void Window::carryOut(const std::vector<PlaceStep>& steps) {
     if (!steps.empty()) {
-        displayChanged = true;
+        pacer->displayChanged();
     }
     for (const PlaceStep& step : steps) {
         switch (step.kind) {
@@ -496,12 +496,7 @@ void Window::followRefresh() {
     if (hz <= 0.0) {
         hz = al_get_display_refresh_rate(display);  // a full-screen mode's, where set
     }
-    if (displayChanged || current != pacedMonitor || hz != pacedHz) {
-        pacer->displayChanged(hz);
-        displayChanged = false;
-        pacedMonitor = current;
-        pacedHz = hz;
-    }
+    pacer->follow(current, hz);
 }
 
 }  // namespace tolvar

@@ -33,7 +33,7 @@ class Window {
     // present() waits for each frame's moment itself. The log says which, and at what rate.
     Window(std::string title, int screenW, int screenH, int zoom, bool fullscreen, int monitor,
            int frameRate = -1);
-    virtual ~Window();
+    ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
     Window(Window&&) = delete;
@@ -102,8 +102,7 @@ class Window {
     void freshCorner();
     // Carries out what the placement decided, in order.
     void carryOut(const std::vector<PlaceStep>& steps);
-    // Tells the pacer the refresh rate of the monitor the window stands on when it, the
-    // monitor or the display's mode or size changed since the last frame.
+    // Tells the pacer the monitor the window stands on and its refresh rate, once a frame.
     void followRefresh();
 
     std::string title;
@@ -126,14 +125,11 @@ class Window {
     bool closeAsked = false;
     // False until the first frame is presented: that one is copied the cheapest way to start.
     bool presented = false;
-    // Frame pacing: the decision, the platform's clock and wait, and what they last followed.
+    // Frame pacing: the decision (with what it follows), and the platform's clock and wait.
     int frameRate;
     std::unique_ptr<FramePacer> pacer;
     std::unique_ptr<FrameWait> frameWait;
     std::vector<double> monitorRates;  // refresh rates in Hz by monitor number, 0 unknown
-    bool displayChanged = true;
-    int pacedMonitor = -1;
-    double pacedHz = -1.0;
 };
 
 }  // namespace tolvar

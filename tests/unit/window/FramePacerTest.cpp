@@ -1,12 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "window/FramePacer.h"
 
 namespace tolvar {
+
+// The phase by name in a failure.
+void PrintTo(FramePacer::Phase phase, std::ostream* out) {
+    const char* const names[] = {"Unpaced", "Measuring", "Vsync", "Waiting"};
+    *out << names[static_cast<int>(phase)];
+}
+
 namespace {
 
 constexpr double k60 = 1.0 / 60;
@@ -166,6 +174,11 @@ TEST(DescribePacing, NamesTheMeansAndTheRate) {
     EXPECT_EQ(describePacing(PaceMode::Unpaced, 0.0), "frames unpaced");
 }
 
+constexpr FramePacer::Phase kUnpaced = FramePacer::Phase::Unpaced;
+constexpr FramePacer::Phase kMeasuring = FramePacer::Phase::Measuring;
+constexpr FramePacer::Phase kVsync = FramePacer::Phase::Vsync;
+constexpr FramePacer::Phase kWaiting = FramePacer::Phase::Waiting;
+
 // Drives a pacer as the window does, on a made-up clock: each frame takes `draw` seconds,
 // then waits for its flip time, then the flip takes `flip` seconds (a vsync display's wait).
 struct Pacing {
@@ -197,23 +210,29 @@ TEST(FramePacer, DecidesOnTheFlipThatCompletesItsMeasurement) {
         std::string line;
         int frameRate;
         int decidedAt;  // the flip, counted from 1, after which the line comes
+        FramePacer::Phase phase;
     };
     // The first flip's interval reaches back past the change and the next kSkipped are slow,
     // so kMeasured more make flip 11. Unpaced needs no measurement: its line comes at once.
     const Case cases[] = {
-        {"no vsync", 0.002, 0.0001, "frames paced by the loop's wait at 60 a second", -1, 11},
-        {"vsync", 0.002, k60 - 0.002, "frames paced by vsync at 60 a second", -1, 11},
-        {"30 asked", 0.002, 0.0, "frames paced by the loop's wait at 30 a second", 30, 11},
-        {"unpaced", 0.002, 0.0, "frames unpaced", 0, 1},
+        {"no vsync", 0.002, 0.0001, "frames paced by the loop's wait at 60 a second", -1, 11,
+         kWaiting},
+        {"vsync", 0.002, k60 - 0.002, "frames paced by vsync at 60 a second", -1, 11, kVsync},
+        {"30 asked", 0.002, 0.0, "frames paced by the loop's wait at 30 a second", 30, 11,
+         kWaiting},
+        {"unpaced", 0.002, 0.0, "frames unpaced", 0, 1, kUnpaced},
     };
     for (const Case& c : cases) {
         Pacing run(c.frameRate);
-        run.pacer.displayChanged(60.0);
+        run.pacer.follow(0, 60.0);
         int flips = 0;
         while (run.lines.empty() && flips < 50) {
+            EXPECT_EQ(run.pacer.phase(), c.frameRate == 0 ? kUnpaced : kMeasuring)
+                << c.what << ", before flip " << flips + 1;
             run.frames(1, c.draw, c.flip);
             ++flips;
         }
+        EXPECT_EQ(run.pacer.phase(), c.phase) << c.what;
         EXPECT_EQ(flips, c.decidedAt) << c.what;
         EXPECT_EQ(run.lines, std::vector<std::string>{c.line}) << c.what;
     }
@@ -221,9 +240,9 @@ TEST(FramePacer, DecidesOnTheFlipThatCompletesItsMeasurement) {
 
 TEST(FramePacer, WaitsWhereTheDriverDoesNotAndKeepsNoDrift) {
     Pacing run(-1);
-    run.pacer.displayChanged(60.0);
+    run.pacer.follow(0, 60.0);
     run.frames(1000, 0.002, 0.0001);
-    EXPECT_EQ(run.pacer.mode(), PaceMode::Wait);
+    EXPECT_EQ(run.pacer.phase(), FramePacer::Phase::Waiting);
     ASSERT_EQ(run.lines,
               std::vector<std::string>{"frames paced by the loop's wait at 60 a second"});
     // 900 frames after the decision take exactly 900 periods: late wake-ups do not add up.
@@ -232,22 +251,23 @@ TEST(FramePacer, WaitsWhereTheDriverDoesNotAndKeepsNoDrift) {
 
 TEST(FramePacer, LeavesTheWaitToAVsyncDisplay) {
     Pacing run(-1);
-    run.pacer.displayChanged(60.0);
+    run.pacer.follow(0, 60.0);
     // The flip itself blocks until the refresh.
     run.frames(100, 0.002, k60 - 0.002);
-    EXPECT_EQ(run.pacer.mode(), PaceMode::Vsync);
+    EXPECT_EQ(run.pacer.phase(), FramePacer::Phase::Vsync);
     EXPECT_EQ(run.lines, std::vector<std::string>{"frames paced by vsync at 60 a second"});
     EXPECT_DOUBLE_EQ(run.pacer.flipAt(run.now), run.now) << "no wait of its own";
 }
 
 TEST(FramePacer, LeavesVsyncForTheWaitOnceTheFlipsComeFaster) {
     Pacing run(-1);
-    run.pacer.displayChanged(60.0);
+    run.pacer.follow(0, 60.0);
     // Drawing as slow as the period while measured (a busy machine) looks like vsync ...
     run.frames(20, k60, 0.0);
+    EXPECT_EQ(run.pacer.phase(), kVsync);
     // ... until the flips come faster with nothing holding them.
     run.frames(60, 0.002, 0.0);
-    EXPECT_EQ(run.pacer.mode(), PaceMode::Wait);
+    EXPECT_EQ(run.pacer.phase(), FramePacer::Phase::Waiting);
     EXPECT_EQ(run.lines,
               (std::vector<std::string>{"frames paced by vsync at 60 a second",
                                         "frames paced by the loop's wait at 60 a second"}));
@@ -256,7 +276,7 @@ TEST(FramePacer, LeavesVsyncForTheWaitOnceTheFlipsComeFaster) {
 
 TEST(FramePacer, StaysWithVsyncThroughAMissedRefresh) {
     Pacing run(-1);
-    run.pacer.displayChanged(60.0);
+    run.pacer.follow(0, 60.0);
     run.frames(20, 0.002, k60 - 0.002);
     run.frames(1, 0.002, 2 * k60 - 0.002);  // one refresh missed
     run.frames(40, 0.002, k60 - 0.002);
@@ -265,24 +285,27 @@ TEST(FramePacer, StaysWithVsyncThroughAMissedRefresh) {
 
 TEST(FramePacer, UnpacedAtZeroFromTheStart) {
     Pacing run(0);
-    run.pacer.displayChanged(60.0);
+    EXPECT_EQ(run.pacer.phase(), kUnpaced);
+    run.pacer.follow(0, 60.0);
     run.frames(50, 0.001, 0.0);
+    EXPECT_EQ(run.pacer.phase(), kUnpaced);
     EXPECT_EQ(run.lines, std::vector<std::string>{"frames unpaced"});
     EXPECT_NEAR(run.flips[49] - run.flips[0], 49 * 0.001, 1e-9);
 }
 
 TEST(FramePacer, DecidesAgainAfterADisplayChangeAndLogsOnlyWhatChanged) {
     Pacing run(-1);
-    run.pacer.displayChanged(60.0);
+    run.pacer.follow(0, 60.0);
     run.frames(50, 0.002, 0.0);
     // Another monitor at the same rate: measured again, same outcome, no new line.
-    run.pacer.displayChanged(60.0);
+    run.pacer.follow(1, 60.0);
     run.frames(50, 0.002, 0.0);
     // A monitor at 59.79 Hz.
-    run.pacer.displayChanged(59.79);
+    run.pacer.follow(1, 59.79);
     run.frames(50, 0.002, 0.0);
     // Full-screen where the driver syncs.
-    run.pacer.displayChanged(59.79);
+    run.pacer.displayChanged();
+    run.pacer.follow(1, 59.79);
     run.frames(50, 0.002, 1.0 / 59.79 - 0.002);
     EXPECT_EQ(run.lines, (std::vector<std::string>{
                              "frames paced by the loop's wait at 60 a second",
@@ -291,9 +314,41 @@ TEST(FramePacer, DecidesAgainAfterADisplayChangeAndLogsOnlyWhatChanged) {
                          }));
 }
 
+TEST(FramePacer, MeasuresAgainOnlyWhenTheMonitorItsRateOrTheDisplayChanged) {
+    struct Case {
+        const char* what;
+        bool displayChanged;
+        int monitor;
+        double hz;
+        FramePacer::Phase phase;  // right after the follow
+    };
+    // Each row follows a pacer that has decided for the loop's wait on monitor 0 at 60 Hz.
+    const Case cases[] = {
+        {"the same monitor and rate", false, 0, 60.0, kWaiting},
+        {"another monitor at the same rate", false, 1, 60.0, kMeasuring},
+        {"the same monitor at another rate", false, 0, 59.79, kMeasuring},
+        {"the rate becomes known", false, 0, 0.0, kMeasuring},
+        {"the display changed", true, 0, 60.0, kMeasuring},
+    };
+    for (const Case& c : cases) {
+        Pacing run(-1);
+        run.pacer.follow(0, 60.0);
+        run.frames(20, 0.002, 0.0);
+        ASSERT_EQ(run.pacer.phase(), kWaiting) << c.what;
+        if (c.displayChanged) {
+            run.pacer.displayChanged();
+        }
+        run.pacer.follow(c.monitor, c.hz);
+        EXPECT_EQ(run.pacer.phase(), c.phase) << c.what;
+        // Followed once, the same again changes nothing.
+        run.pacer.follow(c.monitor, c.hz);
+        EXPECT_EQ(run.pacer.phase(), c.phase) << c.what << ", followed twice";
+    }
+}
+
 TEST(FramePacer, AStallRestartsTheScheduleInsteadOfRushing) {
     Pacing run(30);
-    run.pacer.displayChanged(60.0);
+    run.pacer.follow(0, 60.0);
     run.frames(50, 0.002, 0.0);
     run.now += 2.0;  // a stall
     run.frames(20, 0.002, 0.0);
