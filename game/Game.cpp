@@ -43,7 +43,7 @@ int Game::done() {
 int Game::update() {
     readKeyboard();
     // Space wins over the other keys: the pass ends before any mode switch.
-    if (al_key_down(&keyboard, ALLEGRO_KEY_SPACE)) {
+    if (input().down(ALLEGRO_KEY_SPACE)) {
         return 1;
     }
     shellInput();

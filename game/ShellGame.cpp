@@ -1,4 +1,3 @@
-#include <allegro5/allegro_image.h>
 #include <tolvar/app/Log.h>
 #include <tolvar/game/ShellGame.h>
 
@@ -6,6 +5,7 @@
 #include "game/FontFile.h"
 #include "game/Icon.h"
 #include "game/Settings.h"
+#include "window/Library.h"
 
 namespace tolvar {
 
@@ -16,8 +16,9 @@ std::string fontKey() {
     return std::string(" (key 'mainFont' of section [Style] in ") + kConfigFile + ")\n";
 }
 
-// The window's icon: tolvar's own, or the PNG file the key names, read whole so that a file
-// that is no icon is refused before the window opens. Logs the cause when it is not.
+// The window's icon: tolvar's own, or the PNG file the key names, read whole (by the
+// library's image reader, set up by then) so that a file that is no icon is refused before the
+// window opens. Logs the cause when it is not.
 bool readIcon(const std::string& path, IconImage& icon) {
     if (path.empty()) {
         icon = tolvarIcon();
@@ -26,11 +27,6 @@ bool readIcon(const std::string& path, IconImage& icon) {
     int side = 0;
     std::string problem = iconFileProblem(path, side);
     if (problem.empty()) {
-        // The library's image reader, which the window would set up next anyway.
-        if (!al_init() || !al_init_image_addon()) {
-            log("failed to initialize allegro!\n");
-            return false;
-        }
         problem = readIconFile(path, side, icon);
     }
     if (!problem.empty()) {
@@ -44,7 +40,7 @@ bool readIcon(const std::string& path, IconImage& icon) {
 
 ShellGame::ShellGame() = default;
 
-// The sound first, then the members in reverse: font, window, configuration.
+// The sound first, then the members in reverse: font, window, library, configuration.
 ShellGame::~ShellGame() { audio_.stop(); }
 
 int ShellGame::init() { return start(FontKeys::Optional, Sound::On); }
@@ -75,6 +71,13 @@ int ShellGame::start(FontKeys fontKeys, Sound sound) {
         const std::string problem = fontFileProblem(s.mainFont);
         if (!problem.empty()) {
             log("font '" + s.mainFont + "' " + problem + fontKey());
+            return 1;
+        }
+    }
+    // Once for the game's life: a second start keeps it.
+    if (!library_) {
+        library_ = std::make_unique<Library>();
+        if (!library_->start()) {
             return 1;
         }
     }
@@ -136,19 +139,14 @@ void ShellGame::readKeyboard() {
     // Where no thread of the library feeds the music (the browser), the pass does.
     audio_.pass();
     window_->pollEvents();
-    // The library's state is only read: it is the library's own, which its event thread
-    // writes as the focus changes.
-    KeyboardState snapshot{};
-    al_get_keyboard_state(&snapshot);
-    keyboard = window_->ownKeys(snapshot);
 }
 
 void ShellGame::shellInput() {
     // The window manager's close (title-bar button, Alt+F4) ends the game as Escape does.
-    if (al_key_down(&keyboard, ALLEGRO_KEY_ESCAPE) || window_->closeRequested()) {
+    if (input().down(ALLEGRO_KEY_ESCAPE) || window_->closeRequested()) {
         quit = true;
     }
-    window_->handleKeys(keyboard);
+    window_->handleKeys();
 }
 
 }  // namespace tolvar

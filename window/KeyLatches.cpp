@@ -79,21 +79,6 @@ KeySet keysDown(const ALLEGRO_KEYBOARD_STATE& state) {
     return down;
 }
 
-ALLEGRO_KEYBOARD_STATE withKeysDown(const ALLEGRO_KEYBOARD_STATE& state, const KeySet& down) {
-    // The library has no call that sets a key in a state, only al_key_down to read one: one
-    // bit a key code, 32 to a word, which this writes the same way (the unit tests check every
-    // key code against al_key_down).
-    ALLEGRO_KEYBOARD_STATE out{};
-    out.display = state.display;
-    constexpr unsigned kBitsPerWord = 32;
-    for (std::size_t k = 1; k < down.size(); ++k) {
-        if (down[k]) {
-            out.__key_down__internal__[k / kBitsPerWord] |= 1U << (k % kBitsPerWord);
-        }
-    }
-    return out;
-}
-
 void FocusKeys::switchIn() {
     focused = true;
     switchedIn = true;

@@ -13,9 +13,8 @@ namespace tolvar {
 // A set of keys, by the library's key code.
 using KeySet = std::bitset<ALLEGRO_KEY_MAX>;
 
-// The keys of a library snapshot, and a copy of a snapshot holding only the given keys down.
+// The keys of a library snapshot.
 KeySet keysDown(const ALLEGRO_KEYBOARD_STATE& state);
-ALLEGRO_KEYBOARD_STATE withKeysDown(const ALLEGRO_KEYBOARD_STATE& state, const KeySet& down);
 
 // Which keys of the library's snapshot are this window's. The library keeps its key state
 // across focus changes (X11 and Windows alike): a key released while another window has the

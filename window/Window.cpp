@@ -1,7 +1,3 @@
-#include <allegro5/allegro_font.h>
-#include <allegro5/allegro_image.h>
-#include <allegro5/allegro_primitives.h>
-#include <allegro5/allegro_ttf.h>
 #include <tolvar/app/Log.h>
 #include <tolvar/window/Window.h>
 
@@ -114,19 +110,11 @@ Window::~Window() {
 }
 
 int Window::init() {
-    // Registers the library's shutdown with atexit, so every handle must be gone before main
-    // returns.
-    if (!al_init()) {
-        log("failed to initialize allegro!\n");
+    // The library is set up by the window's owner (Library), before the window.
+    if (!al_is_system_installed()) {
+        log("failed to create display: the library is not set up!\n");
         return -1;
     }
-    al_init_primitives_addon();
-    al_init_image_addon();
-    al_init_font_addon();
-    al_init_ttf_addon();
-    al_install_keyboard();
-    al_install_mouse();
-    al_install_joystick();
     desktop->beforeDisplays();
 
     // With XRandR the library asserts (and aborts) when asked for an adapter that does not exist.
@@ -261,8 +249,9 @@ void Window::pollEvents() {
     closeAsked = closeAsked || endRequested();
     if (display != nullptr && al_is_keyboard_installed()) {
         // The keys as the bindings will read them this pass: what the game's down() answers,
-        // and left Alt for the next pass's filtering of the bindings.
-        KeyboardState snapshot{};
+        // and left Alt for the next pass's filtering of the bindings. The library's state is
+        // only read: its event thread writes it as the focus changes.
+        ALLEGRO_KEYBOARD_STATE snapshot{};
         al_get_keyboard_state(&snapshot);
         passInput.keysHeld(keys->focus.view(keysDown(snapshot), snapshot.display == display));
     }
@@ -372,12 +361,7 @@ FullscreenLayout Window::imageLayout() const {
                         screenH, placement->fullscreen() ? 0 : placement->zoom());
 }
 
-KeyboardState Window::ownKeys(const KeyboardState& snapshot) {
-    return withKeysDown(snapshot,
-                        keys->focus.view(keysDown(snapshot), snapshot.display == display));
-}
-
-void Window::handleKeys(KeyboardState state) {
+void Window::handleKeys() {
     const auto apply = [this](const KeyActions& actions) {
         if (actions.toggleFullscreen) {
             toggleFullscreen();
@@ -386,14 +370,15 @@ void Window::handleKeys(KeyboardState state) {
             setZoom(actions.zooms[static_cast<std::size_t>(i)]);
         }
     };
-    // The events first, then the snapshot (as ownKeys answered it), which is the truth where
-    // they disagree.
+    // The events first, then the keys as the pass's snapshot shows them (the window's view of
+    // it), which are the truth where they disagree.
     for (const KeyActions& actions : keys->replay(keys->focus.ours())) {
         apply(actions);
     }
-    apply(keys->update(al_key_down(&state, ALLEGRO_KEY_ALT), al_key_down(&state, ALLEGRO_KEY_ENTER),
-                       {al_key_down(&state, ALLEGRO_KEY_1), al_key_down(&state, ALLEGRO_KEY_2),
-                        al_key_down(&state, ALLEGRO_KEY_3), al_key_down(&state, ALLEGRO_KEY_4)}));
+    const Input& held = passInput;
+    apply(keys->update(held.down(ALLEGRO_KEY_ALT), held.down(ALLEGRO_KEY_ENTER),
+                       {held.down(ALLEGRO_KEY_1), held.down(ALLEGRO_KEY_2),
+                        held.down(ALLEGRO_KEY_3), held.down(ALLEGRO_KEY_4)}));
 }
 
 void Window::freshCorner() {

@@ -11,6 +11,8 @@
 
 namespace tolvar {
 
+class Library;
+
 // The base a game derives from: reads config.ini, opens the window with its icon, loads the
 // font config.ini names (if it names one), and answers the shell's keys. A game overrides
 // draw, and update for its own input, and starts with `return tolvar::play<MyGame>();`
@@ -64,13 +66,14 @@ class ShellGame : public TolvarGame {
     int start(FontKeys fontKeys, Sound sound);
 
     // Takes in what the window saw since the last pass (monitors, moves, the close button,
-    // focus changes), then refills keyboard with the keys this window's player holds: while
-    // another window has the focus every key reads as up, and after the focus comes back a
-    // key held or released meanwhile reads as up until pressed again, so no key stays down
-    // from a release this window did not see and none acts as a new press on its return.
+    // focus changes) and this pass's input, whose down() holds the keys this window's player
+    // holds: while another window has the focus every key reads as up, and after the focus
+    // comes back a key held or released meanwhile reads as up until pressed again, so no key
+    // stays down from a release this window did not see and none acts as a new press on its
+    // return.
     void readKeyboard();
-    // The keys every game on the shell answers alike, from the last snapshot: Escape and the
-    // window manager's close set quit, Alt+Enter and Alt+1..4 go to the window.
+    // The keys every game on the shell answers alike, from the pass readKeyboard took in:
+    // Escape and the window manager's close set quit, Alt+Enter and Alt+1..4 go to the window.
     void shellInput();
 
     // This pass's key events, characters, mouse buttons and gamepads, as readKeyboard took
@@ -87,9 +90,6 @@ class ShellGame : public TolvarGame {
     // The font as config.ini names it, for messages: "font 'a.ttf' at size 9".
     const std::string& fontName() const { return fontName_; }
 
-    // The keys this window's player holds, as readKeyboard last read them.
-    KeyboardState keyboard{};
-
   private:
     struct ConfigClose {
         void operator()(ALLEGRO_CONFIG* c) const { al_destroy_config(c); }
@@ -100,8 +100,10 @@ class ShellGame : public TolvarGame {
     // There from construction for the game's Sound and Music; started last by init, stopped
     // first.
     Audio audio_;
-    // Made in this order, released in the reverse: the font belongs to the display.
+    // Made in this order, released in the reverse: the font belongs to the display, and both
+    // to the library.
     std::unique_ptr<ALLEGRO_CONFIG, ConfigClose> config_;
+    std::unique_ptr<Library> library_;
     std::unique_ptr<Window> window_;
     std::unique_ptr<ALLEGRO_FONT, FontClose> font_;
     std::string fontName_;

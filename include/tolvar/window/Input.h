@@ -78,7 +78,8 @@ class Input {
     // another window has the focus. Events of kinds other than keyboard, mouse and joystick
     // are ignored, as are a joystick's events before its pad is plugged in.
     void event(const ALLEGRO_EVENT& e);
-    // The keys down for the window's player at the end of the pass (Window::ownKeys).
+    // The keys down for the window's player at the end of the pass (FocusKeys' view of the
+    // library's snapshot).
     void keysHeld(const std::bitset<ALLEGRO_KEY_MAX>& keysDown);
     // The library's pads after a reconfiguration, in its order; answers which numbers were
     // plugged in or out.

@@ -18,14 +18,13 @@ class Placement;
 struct KeyLatches;
 struct PlaceStep;
 
-using KeyboardState = ALLEGRO_KEYBOARD_STATE;
-
-// Owns the library set-up, the display and the off-screen buffer the game draws
+// Owns the display and the off-screen buffer the game draws
 // into, and presents that buffer windowed at a whole zoom or full-screen at the
 // largest whole scale that fits the monitor the window stands on.
 class Window {
   public:
-    // Initialises the library and creates display and buffer; check ready() afterwards.
+    // Creates display and buffer, on the library its owner has set up (ShellGame does); check
+    // ready() afterwards.
     // frameRate paces present(): negative for the refresh rate of the monitor the window
     // stands on (60 where the system gives none), 0 unpaced, else at most that many frames a
     // second. Paced, the display asks the driver for vsync; whether the driver keeps to it is
@@ -56,13 +55,9 @@ class Window {
     int currentMonitor() const;
     // The client area's top-left corner in desktop pixels, as the window stands now.
     void windowPosition(int& x, int& y) const;
-    // The keyboard as this window's player holds it, from a snapshot of the library's
-    // (al_get_keyboard_state) taken after pollEvents: every key up while another window has
-    // the focus, and a key left down from before the focus came back up until pressed again or
-    // seen up. Once a pass; that answer is what handleKeys takes.
-    KeyboardState ownKeys(const KeyboardState& snapshot);
-    // Runs the shell's bindings on this pass's answer of ownKeys.
-    void handleKeys(KeyboardState state);
+    // Runs the shell's bindings on this pass's keys: its presses and releases in order, then
+    // the keys as input().down() holds them.
+    void handleKeys();
     void toggleFullscreen();
     void setZoom(int k);
     // Shows the buffer: draws it enlarged into the back buffer and flips, at the frame's moment
@@ -88,8 +83,8 @@ class Window {
     bool isFullscreen() const;
 
   private:
-    // The library set-up, the display and the buffer, run by the constructor alone: 0, or -1
-    // after logging the failed step.
+    // The display and the buffer, run by the constructor alone: 0, or -1 after logging the
+    // failed step.
     int init();
     // Where the image goes in the drawable as the library has it now, in either mode.
     FullscreenLayout imageLayout() const;

@@ -307,23 +307,4 @@ TEST(FocusKeys, EveryKeyIsUpWhileAwayAndNoneSticksOrActsOnReturn) {
     }
 }
 
-TEST(FocusKeys, CopiesASnapshotWithOnlyTheGivenKeysDown) {
-    int display = 0;
-    ALLEGRO_KEYBOARD_STATE from{};
-    from.display = reinterpret_cast<ALLEGRO_DISPLAY*>(&display);
-    for (int k = 1; k < ALLEGRO_KEY_MAX; ++k) {
-        KeySet one;
-        one.set(static_cast<std::size_t>(k));
-        const ALLEGRO_KEYBOARD_STATE out = withKeysDown(from, one);
-        EXPECT_EQ(out.display, from.display);
-        for (int other = 1; other < ALLEGRO_KEY_MAX; ++other) {
-            ASSERT_EQ(al_key_down(&out, other), other == k) << "key " << k << ", read " << other;
-        }
-        EXPECT_EQ(keysDown(out), one) << "key " << k;
-    }
-    const KeySet some = keySet("AE3X");
-    EXPECT_EQ(keysDown(withKeysDown(from, some)), some);
-    EXPECT_EQ(keysDown(withKeysDown(from, KeySet{})), KeySet{});
-}
-
 }  // namespace

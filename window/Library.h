@@ -1,0 +1,29 @@
+#pragma once
+
+namespace tolvar {
+
+// The library and the add-ons and input drivers the shell uses, set up in one place before the
+// window: the primitives, image, font and TrueType add-ons, the keyboard, the mouse and the
+// joysticks. Its owner keeps it until every bitmap, font, display and queue made with it is
+// gone.
+class Library {
+  public:
+    Library() = default;
+    // The library's own shutdown, which runs the add-ons' and drivers' exit functions latest
+    // first: they go in the reverse order of start(). The handler al_init leaves for the
+    // process's exit then finds nothing left to do.
+    ~Library();
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
+    Library(Library&&) = delete;
+    Library& operator=(Library&&) = delete;
+
+    // False, after logging the step that failed. An input driver that cannot be installed is
+    // no failure: the window reads no events from it.
+    bool start();
+
+  private:
+    bool started = false;
+};
+
+}  // namespace tolvar
