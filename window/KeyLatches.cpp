@@ -80,15 +80,14 @@ KeySet keysDown(const ALLEGRO_KEYBOARD_STATE& state) {
 }
 
 void FocusKeys::switchIn() {
-    focused = true;
-    switchedIn = true;
+    phase = Phase::Returning;
     learned.reset();
 }
 
-void FocusKeys::switchOut() { focused = false; }
+void FocusKeys::switchOut() { phase = Phase::Away; }
 
 bool FocusKeys::keyEvent(int keycode, bool altDown) {
-    if (!focused) {
+    if (!focused()) {
         return false;
     }
     if (keycode > 0 && keycode < ALLEGRO_KEY_MAX) {
@@ -106,17 +105,17 @@ bool FocusKeys::keyEvent(int keycode, bool altDown) {
 }
 
 KeySet FocusKeys::view(const KeySet& snapshot, bool snapshotOurs) {
-    if (!focused || !snapshotOurs) {
-        wasOurs = false;
-        switchedIn = false;
+    if (!focused() || !snapshotOurs) {
+        if (focused()) {
+            phase = Phase::Returning;
+        }
         learned.reset();
         return {};
     }
-    if (!wasOurs || switchedIn) {
+    if (phase == Phase::Returning) {
         held = snapshot & ~learned;
     }
-    wasOurs = true;
-    switchedIn = false;
+    phase = Phase::Ours;
     held &= snapshot;  // seen up: from now on the snapshot tells
     return snapshot & ~held;
 }

@@ -23,15 +23,19 @@ KeySet keysDown(const ALLEGRO_KEYBOARD_STATE& state);
 // down is held back until the window learns its real state: the snapshot shows it up, or an
 // event of this window presses or releases it.
 struct FocusKeys {
-    // Given by the display's switch events. True until the first switch-out: the library sends
-    // no switch-in for focus that arrives before the display's events are listened to, and
-    // view() also wants the snapshot to name this window.
-    bool focused = true;
-    // Whether the last view was the window's; the first view of the window's keys reconciles.
-    bool wasOurs = false;
-    // A switch-in since the last view: keys may have changed while away, even when both views
-    // were the window's.
-    bool switchedIn = false;
+    enum class Phase {
+        // Another window has the focus (from the display's switch-out): every key reads as up
+        // and key events are dropped.
+        Away,
+        // The keys' real state is to be learnt at the next view that names this window: at the
+        // start (the library sends no switch-in for focus that arrives before the display's
+        // events are listened to), after a switch-in (keys may have changed while away), and
+        // after a view that was not the window's.
+        Returning,
+        // The last view was the window's, and no switch came since.
+        Ours,
+    };
+    Phase phase = Phase::Returning;
     // Down in the snapshot, of unknown real state since the keys last became the window's.
     KeySet held;
     // Keys an event has shown since the keys last became the window's.
@@ -48,8 +52,10 @@ struct FocusKeys {
     // whether the snapshot names this window's display (it does not while the window manager
     // grabs the keyboard, and the library sends no switch events for a grab).
     KeySet view(const KeySet& snapshot, bool snapshotOurs);
-    // Whether the last view was the window's.
-    bool ours() const { return wasOurs; }
+    // Whether the window has the focus, as its switch events tell.
+    bool focused() const { return phase != Phase::Away; }
+    // Whether the last view was the window's (read after view()).
+    bool ours() const { return phase == Phase::Ours; }
 };
 
 // What one pass of key handling asks the window to do, in this order:

@@ -241,6 +241,49 @@ std::string runFocusPass(KeyLatches& latches, const std::string& pass) {
     return seen + ":" + done;
 }
 
+TEST(FocusKeys, PhaseFollowsTheSwitchesAndTheViews) {
+    // Each letter one input: 'I' a switch-in, 'O' a switch-out, 'k' a key's press, 'v' a view
+    // whose snapshot names this window, 'g' one that does not (the window manager grabs the
+    // keyboard). Each answer's letter is the phase after that input: 'A' away, 'R' returning,
+    // 'O' ours; a key's press adds '-' where it is dropped.
+    const struct {
+        const char* what;
+        const char* inputs;
+        const char* phases;
+    } cases[] = {
+        {"returning from the start, ours from the first view", "vv", "ROO"},
+        {"a switch-out is away until a switch-in, whatever the views", "vOvkvI", "ROAA-AAR"},
+        {"a switch-in while ours returns, and the next view is ours again", "vIv", "RORO"},
+        {"a view during a grab returns, and the next view of the window is ours", "vgkv", "RORRO"},
+        {"a switch-out and back before any view", "OIv", "RARO"},
+        {"key events keep the phase", "kvk", "RROO"},
+    };
+    for (const auto& c : cases) {
+        FocusKeys focus;
+        std::string got(1, "ARO"[static_cast<int>(focus.phase)]);
+        for (const char* i = c.inputs; *i != '\0'; ++i) {
+            switch (*i) {
+                case 'I':
+                    focus.switchIn();
+                    break;
+                case 'O':
+                    focus.switchOut();
+                    break;
+                case 'k':
+                    if (!focus.keyEvent(ALLEGRO_KEY_A, false)) {
+                        got += '-';
+                    }
+                    break;
+                default:
+                    focus.view(keySet("A"), *i == 'v');
+                    break;
+            }
+            got += "ARO"[static_cast<int>(focus.phase)];
+        }
+        EXPECT_EQ(got, c.phases) << c.what;
+    }
+}
+
 TEST(FocusKeys, EveryKeyIsUpWhileAwayAndNoneSticksOrActsOnReturn) {
     const Sequence cases[] = {
         {"keys read as the snapshot while the window has the focus",
