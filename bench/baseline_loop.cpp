@@ -30,7 +30,8 @@ Dest destination(const Window& window) {
     }
     MonitorRect rect{};
     al_get_monitor_info(window.getMonitor(), &rect);
-    const FullscreenLayout l = fullscreenLayout(rect, window.getScreenW(), window.getScreenH());
+    const FullscreenLayout l = fittedLayout(rect.x2 - rect.x1, rect.y2 - rect.y1,
+                                            window.getScreenW(), window.getScreenH());
     return {l.offsetX, l.offsetY, l.scaledW, l.scaledH};
 }
 

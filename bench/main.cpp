@@ -277,7 +277,7 @@ bool enter(BenchGame& game, const Case& c, Result& r) {
     w.toggleFullscreen();
     MonitorRect rect{};
     al_get_monitor_info(c.monitor, &rect);
-    const FullscreenLayout l = fullscreenLayout(rect, sw, sh);
+    const FullscreenLayout l = fittedLayout(rect.x2 - rect.x1, rect.y2 - rect.y1, sw, sh);
     r.displayW = l.monitorW;
     r.displayH = l.monitorH;
     r.scale = l.scale;

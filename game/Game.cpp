@@ -56,8 +56,9 @@ int Game::draw() {
     const int screenH = w.getScreenH();
     al_set_target_bitmap(w.getBuffer());
     al_clear_to_color(al_map_rgb(0, 20, 40));
-    // A one-pixel outline through the edge pixels' centres, drawn as filled strips: hairlines
-    // on the buffer's far edges leave a row or column out on some rasterisers.
+    // A one-pixel outline through the edge pixels' centres: a line of width 1 (not a hairline
+    // of width 0) covers each edge pixel wholly, where a hairline on the buffer's far edges
+    // leaves a row or column out on some rasterisers.
     al_draw_rectangle(0.5f, 0.5f, static_cast<float>(screenW) - 0.5f,
                       static_cast<float>(screenH) - 0.5f, al_map_rgb(200, 200, 100), 1.0f);
 

@@ -68,8 +68,11 @@ class Desktop {
 
     // Called after the library made the display a full-screen window: makes it cover exactly
     // `monitor` where the library sized it from a stale monitor list. A window manager that
-    // covers the monitor by itself needs nothing.
-    virtual void coverMonitor(ALLEGRO_DISPLAY* display, const MonitorRect& monitor) = 0;
+    // covers the monitor by itself (and a page's canvas) needs nothing.
+    virtual void coverMonitor(ALLEGRO_DISPLAY* display, const MonitorRect& monitor) {
+        static_cast<void>(display);
+        static_cast<void>(monitor);
+    }
     // Called when the display leaves full-screen: it covers no monitor any more.
     virtual void stopCovering() {}
 };

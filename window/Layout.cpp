@@ -5,10 +5,6 @@
 
 namespace tolvar {
 
-FullscreenLayout fullscreenLayout(const MonitorRect& monitor, int screenW, int screenH) {
-    return fittedLayout(monitor.x2 - monitor.x1, monitor.y2 - monitor.y1, screenW, screenH);
-}
-
 FullscreenLayout fittedLayout(int areaW, int areaH, int screenW, int screenH, int maxScale) {
     FullscreenLayout l;
     l.monitorW = areaW;

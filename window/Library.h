@@ -1,6 +1,14 @@
 #pragma once
 
+#include <cstdint>
+
 namespace tolvar {
+
+// Allegro's version word, as al_get_allegro_version() gives it.
+constexpr std::uint32_t allegroVersion(unsigned major, unsigned minor, unsigned revision,
+                                       unsigned release = 0) {
+    return (major << 24) | (minor << 16) | (revision << 8) | release;
+}
 
 // The library and the add-ons and input drivers the shell uses, set up in one place before the
 // window: the primitives, image, font and TrueType add-ons, the keyboard, the mouse and the

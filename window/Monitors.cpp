@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "window/Library.h"
+
 namespace tolvar {
 
 bool sameRect(const MonitorRect& a, const MonitorRect& b) {

@@ -47,12 +47,6 @@ bool sameMonitors(const std::vector<DesktopMonitor>& a, const std::vector<Deskto
 double modeRefreshHz(unsigned long dotClock, unsigned hTotal, unsigned vTotal, bool interlaced,
                      bool doubleScan);
 
-// Allegro's version word, as al_get_allegro_version() gives it.
-constexpr std::uint32_t allegroVersion(unsigned major, unsigned minor, unsigned revision,
-                                       unsigned release = 0) {
-    return (major << 24) | (minor << 16) | (revision << 8) | release;
-}
-
 // Allegro 5.2.8 to 5.2.10 ask for the monitor of the adapter a display was created on whenever
 // its window moves, and crash once that monitor is switched off. Adapter 0 is the one least
 // likely to go, so older versions create every display there and place the window by position.

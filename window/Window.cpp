@@ -271,7 +271,7 @@ void Window::readDisplayEvents() {
                 passInput.event(event);
             }
         } else if (event.type == ALLEGRO_EVENT_KEY_CHAR) {
-            if (keys->focus.focused) {
+            if (keys->focus.focused()) {
                 passInput.event(event);
             }
         } else if (event.type == ALLEGRO_EVENT_JOYSTICK_CONFIGURATION) {
@@ -452,10 +452,9 @@ void Window::present() {
         al_draw_scaled_bitmap(buffer, 0.0f, 0.0f, w, h, x, y, scaledW, scaledH, 0);
     } else if (!blitToBackbuffer(display, buffer, x, y, scaledW, scaledH)) {
         // A framebuffer blit copies the same pixels for less than the textured quad the library
-        // draws: Mesa's software rasteriser spends about an eighth less of a frame on it at zoom
-        // 4. Where there is none, the buffer replaces the back buffer's content (undefined after
-        // a flip in any case): copied without blending, which the software rasteriser does at far
-        // less cost.
+        // draws, most of all on a software rasteriser at the larger zooms. Where there is none,
+        // the buffer replaces the back buffer's content (undefined after a flip in any case):
+        // copied without blending, which the software rasteriser does at far less cost.
         al_set_blender(ALLEGRO_ADD, ALLEGRO_ONE, ALLEGRO_ZERO);
         al_draw_scaled_bitmap(buffer, 0.0f, 0.0f, w, h, x, y, scaledW, scaledH, 0);
     }

@@ -80,7 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         monitor.y1 = in.within(-kMaxWindowSide, kMaxWindowSide);
         monitor.x2 = monitor.x1 + in.within(0, kMaxWindowSide);
         monitor.y2 = monitor.y1 + in.within(0, kMaxWindowSide);
-        const FullscreenLayout l = fullscreenLayout(monitor, screenW, screenH);
+        const FullscreenLayout l =
+            fittedLayout(monitor.x2 - monitor.x1, monitor.y2 - monitor.y1, screenW, screenH);
         image = {screenW, screenH, l.scale, l.offsetX, l.offsetY};
         twiceX = (monitor.x2 - monitor.x1) - static_cast<long long>(screenW) * l.scale;
         twiceY = (monitor.y2 - monitor.y1) - static_cast<long long>(screenH) * l.scale;

@@ -52,10 +52,6 @@ class WebDesktop final : public Desktop {
     bool placesFromAdapterCorner() const override { return false; }
     // Nothing moves the canvas but the page's own layout.
     bool keepsGrownWindowsOnMonitor() const override { return true; }
-    void coverMonitor(ALLEGRO_DISPLAY* display, const MonitorRect& monitor) override {
-        static_cast<void>(display);
-        static_cast<void>(monitor);
-    }
 
   private:
     DesktopMonitor screen{};

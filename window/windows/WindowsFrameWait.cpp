@@ -79,10 +79,10 @@ class WindowsFrameWait final : public FrameWait {
   private:
     // How closely a sleep ends is the system's, not the API's: Windows ends a waitable timer's
     // wait close to its moment and NtDelayExecution on the system's tick, while Wine 8 ends the
-    // timer's on its server's millisecond tick (0.4 ms late on average, 0.8 ms at worst here)
-    // and NtDelayExecution within 0.1-0.2 ms, in the process. The one the wake margin must
-    // cover least, and so holds the core least, is found by trying both before the first
-    // frame: a few milliseconds, or one tick where NtDelayExecution is coarse.
+    // timer's on its server's millisecond tick and NtDelayExecution in the process, sooner.
+    // How late each wakes depends on the machine and its load, so neither is assumed: the one
+    // the wake margin must cover least, and so holds the core least, is found by trying both
+    // before the first frame: a few milliseconds, or one tick where NtDelayExecution is coarse.
     void chooseSleep() {
         if (!timer || !delayExecution) {
             return;

@@ -27,10 +27,9 @@ struct FullscreenLayout {
     float offsetY = 0.0f;
 };
 
-FullscreenLayout fullscreenLayout(const MonitorRect& monitor, int screenW, int screenH);
-
-// The same for an area of areaW x areaH pixels, the scale at most maxScale when it is positive
-// (a window at zoom 2 that the window manager makes larger still shows zoom 2, centred).
+// For an area of areaW x areaH pixels (a monitor's size, full-screen), the scale at most
+// maxScale when it is positive (a window at zoom 2 that the window manager makes larger still
+// shows zoom 2, centred).
 FullscreenLayout fittedLayout(int areaW, int areaH, int screenW, int screenH, int maxScale = 0);
 
 // Index of the first monitor containing the point, 0 when none does.

@@ -82,7 +82,8 @@ TEST(PublicHeaders, FailedUpdateEndsTheLoopBeforeDraw) {
 
 TEST(PublicHeaders, LayoutTypesAreTolvars) {
     const tolvar::MonitorRect monitor{0, 0, 1920, 1080};
-    const tolvar::FullscreenLayout l = tolvar::fullscreenLayout(monitor, 320, 240);
+    const tolvar::FullscreenLayout l =
+        tolvar::fittedLayout(monitor.x2 - monitor.x1, monitor.y2 - monitor.y1, 320, 240);
     EXPECT_EQ(l.scale, 4);
     static_assert(!std::is_abstract_v<tolvar::Window>);
     static_assert(std::is_base_of_v<tolvar::ShellGame, SmallGame>);

@@ -39,7 +39,8 @@ TEST(FullscreenLayout, LargestWholeScaleCentred) {
         {rect(0, 0, 0, 0), 320, 240, 0, 0, 1, 320, 240, -160, -120},
     };
     for (const LayoutCase& c : cases) {
-        const FullscreenLayout l = fullscreenLayout(c.monitor, c.screenW, c.screenH);
+        const FullscreenLayout l = fittedLayout(c.monitor.x2 - c.monitor.x1,
+                                                c.monitor.y2 - c.monitor.y1, c.screenW, c.screenH);
         SCOPED_TRACE(::testing::Message()
                      << "monitor " << c.monitor.x1 << "," << c.monitor.y1 << "-" << c.monitor.x2
                      << "," << c.monitor.y2 << " logical " << c.screenW << "x" << c.screenH);
@@ -253,7 +254,8 @@ void expectPixels(const ImagePlacement& image, const std::vector<PixelCase>& cas
 }
 
 ImagePlacement fullscreenImage(const MonitorRect& monitor, int screenW, int screenH) {
-    const FullscreenLayout l = fullscreenLayout(monitor, screenW, screenH);
+    const FullscreenLayout l =
+        fittedLayout(monitor.x2 - monitor.x1, monitor.y2 - monitor.y1, screenW, screenH);
     return {screenW, screenH, l.scale, l.offsetX, l.offsetY};
 }
 

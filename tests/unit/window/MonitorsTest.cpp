@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Rects.h"
+#include "window/Library.h"
 #include "window/Monitors.h"
 
 using namespace tolvar;
@@ -121,8 +122,8 @@ TEST(NumberedMonitors, FollowTheDesktopThroughChanges) {
         const int m = monitorAt(rectsOf(numbered), s.cornerX, s.cornerY);
         EXPECT_EQ(m, s.monitor) << s.what;
         ASSERT_LT(static_cast<std::size_t>(m), numbered.size()) << s.what;
-        const FullscreenLayout l =
-            fullscreenLayout(numbered[static_cast<std::size_t>(m)].rect, 320, 240);
+        const MonitorRect& r = numbered[static_cast<std::size_t>(m)].rect;
+        const FullscreenLayout l = fittedLayout(r.x2 - r.x1, r.y2 - r.y1, 320, 240);
         EXPECT_EQ(l.scale, s.scale) << s.what;
         EXPECT_FLOAT_EQ(l.offsetX, s.offsetX) << s.what;
         EXPECT_FLOAT_EQ(l.offsetY, s.offsetY) << s.what;
