@@ -12,9 +12,15 @@
 namespace tolvar {
 
 Library::~Library() {
+#ifdef __EMSCRIPTEN__
+    // In the browser the library's shutdown yields to the page through Asyncify and does not
+    // come back: it is left to the exit handlers, which exitStatus runs once the page knows the
+    // status, in the same order.
+#else
     if (started) {
         al_uninstall_system();
     }
+#endif
 }
 
 bool Library::start() {
@@ -23,20 +29,15 @@ bool Library::start() {
         return false;
     }
     started = true;
-    const struct {
-        const char* name;
-        bool (*init)();
-    } addons[] = {
-        {"primitives", al_init_primitives_addon},
-        {"image", al_init_image_addon},
-        {"font", al_init_font_addon},
-        {"ttf", al_init_ttf_addon},
-    };
-    for (const auto& addon : addons) {
-        if (!addon.init()) {
-            log(std::string("failed to initialize allegro's ") + addon.name + " add-on!\n");
-            return false;
-        }
+    // The add-ons in turn, up to the first that fails.
+    const char* const failed = !al_init_primitives_addon() ? "primitives"
+                               : !al_init_image_addon()    ? "image"
+                               : !al_init_font_addon()     ? "font"
+                               : !al_init_ttf_addon()      ? "ttf"
+                                                           : nullptr;
+    if (failed != nullptr) {
+        log(std::string("failed to initialize allegro's ") + failed + " add-on!\n");
+        return false;
     }
     al_install_keyboard();
     al_install_mouse();

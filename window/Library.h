@@ -19,7 +19,7 @@ class Library {
     Library() = default;
     // The library's own shutdown, which runs the add-ons' and drivers' exit functions latest
     // first: they go in the reverse order of start(). The handler al_init leaves for the
-    // process's exit then finds nothing left to do.
+    // process's exit then finds nothing left to do (in the browser it does the shutdown).
     ~Library();
     Library(const Library&) = delete;
     Library& operator=(const Library&) = delete;
