@@ -246,4 +246,44 @@ TEST(Placement, SequencesOfReportsAndKeys) {
     }
 }
 
+TEST(Placement, WatchesForAStrandedWindowUntilItIsSeenOnTheMonitors) {
+    struct Case {
+        const char* what;
+        int x, y;                            // the window's corner at start, windowed (640x480)
+        bool fullscreen;                     // when the monitors change
+        bool watching;                       // right after the change
+        std::vector<std::string> afterMove;  // the steps of a move to (1500, 900), windowed
+        bool watchingAfter;
+    };
+    const Case cases[] = {
+        {"a window wholly on monitor 0 has nothing to watch", 100, 100, false, false, kNothing,
+         false},
+        {"a window moved onto monitor 0 at once is watched no more", 2000, 100, false, false,
+         kNothing, false},
+        {"full-screen, the watch waits until it is a window again, partly off",
+         2000,
+         100,
+         true,
+         true,
+         {"move 1280,600"},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Placement p(320, 240, 2, true);
+        p.start({kBig, kSmall}, c.x, c.y);
+        if (c.fullscreen) {
+            p.toggle(640, 480);
+        }
+        p.desktopChanged({std::vector<MonitorRect>{kBig}, std::nullopt, 640, 480, 5.0});
+        EXPECT_EQ(p.watchingStrand(), c.watching);
+        if (c.fullscreen) {
+            p.toggle(1920, 1080);
+        }
+        EXPECT_EQ(words(p.desktopChanged({std::nullopt, WindowPosition{1500, 900}, 640, 480, 6.0})),
+                  c.afterMove);
+        EXPECT_EQ(p.watchingStrand(), c.watchingAfter);
+    }
+}
+
 }  // namespace
