@@ -11,6 +11,8 @@
 
 namespace tolvar {
 
+class LoadedFont;
+
 // The base a game derives from: reads config.ini, opens the window with its icon, loads the
 // font config.ini names (if it names one), and answers the shell's keys. A game overrides
 // draw, and update for its own input, and starts with `return tolvar::play<MyGame>();`
@@ -83,7 +85,7 @@ class ShellGame : public TolvarGame {
     // Null before init and after a failed one.
     Window* window() const { return window_.get(); }
     ALLEGRO_CONFIG* config() const { return config_.get(); }
-    ALLEGRO_FONT* font() const { return font_.get(); }
+    ALLEGRO_FONT* font() const;
     // The font as config.ini names it, for messages: "font 'a.ttf' at size 9".
     const std::string& fontName() const { return fontName_; }
 
@@ -94,16 +96,14 @@ class ShellGame : public TolvarGame {
     struct ConfigClose {
         void operator()(ALLEGRO_CONFIG* c) const { al_destroy_config(c); }
     };
-    struct FontClose {
-        void operator()(ALLEGRO_FONT* f) const { al_destroy_font(f); }
-    };
     // There from construction for the game's Sound and Music; started last by init, stopped
     // first.
     Audio audio_;
     // Made in this order, released in the reverse: the font belongs to the display.
     std::unique_ptr<ALLEGRO_CONFIG, ConfigClose> config_;
     std::unique_ptr<Window> window_;
-    std::unique_ptr<ALLEGRO_FONT, FontClose> font_;
+    // The font with the bytes of its file, which it reads as it draws.
+    std::unique_ptr<LoadedFont> font_;
     std::string fontName_;
 };
 
