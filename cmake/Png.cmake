@@ -22,16 +22,13 @@ if(WIN32)
   set(Z_PREFIX OFF)
   set(Z_HAVE_UNISTD_H OFF)
   configure_file("${_tp}/zlib/zconf.h.cmakein" "${_gen}/zconf.h" @ONLY)
-  add_library(tolvar_png_objects OBJECT
-    ${_tp}/zlib/adler32.c ${_tp}/zlib/crc32.c ${_tp}/zlib/inffast.c ${_tp}/zlib/inflate.c
-    ${_tp}/zlib/inftrees.c ${_tp}/zlib/zutil.c
-    ${_tp}/libpng/png.c ${_tp}/libpng/pngerror.c ${_tp}/libpng/pngget.c ${_tp}/libpng/pngmem.c
-    ${_tp}/libpng/pngread.c ${_tp}/libpng/pngrio.c ${_tp}/libpng/pngrtran.c
-    ${_tp}/libpng/pngrutil.c ${_tp}/libpng/pngset.c ${_tp}/libpng/pngtrans.c
-    ${_tp}/libpng/pngpread.c)
+  # Every source of both, as their own builds compile them (libpng's simplified API refers to
+  # its write half, which refers to zlib's compressor).
+  file(GLOB _png_sources "${_tp}/libpng/png*.c")
+  file(GLOB _zlib_sources "${_tp}/zlib/*.c")
+  add_library(tolvar_png_objects OBJECT ${_zlib_sources} ${_png_sources})
   target_include_directories(tolvar_png_objects PUBLIC "${_gen}" "${_tp}/libpng" "${_tp}/zlib")
-  # The reader only: libpng's write half and zlib's compressor and gzip files stay out. No
-  # hardware-specific filters (their sources are not bundled).
+  # No hardware-specific filters: their sources are not bundled.
   target_compile_definitions(tolvar_png_objects PRIVATE PNG_ARM_NEON_OPT=0 PNG_INTEL_SSE_OPT=0
     PNG_POWERPC_VSX_OPT=0 PNG_MIPS_MSA_OPT=0 PNG_MIPS_MMI_OPT=0 PNG_LOONGARCH_LSX_OPT=0
     PNG_RISCV_RVV_OPT=0)
