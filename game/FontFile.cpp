@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <iterator>
 
 namespace tolvar {
 
@@ -51,10 +52,10 @@ FontReader fontReaderFor(std::string_view path) {
     if (ext == ".ttf") {
         return FontReader::TrueType;
     }
-    for (const char* image : {".bmp", ".jpg", ".pcx", ".png", ".tga"}) {
-        if (ext == image) {
-            return FontReader::Bitmap;
-        }
+    constexpr std::string_view kImages[] = {".bmp", ".jpg", ".pcx", ".png", ".tga"};
+    if (std::any_of(std::begin(kImages), std::end(kImages),
+                    [&ext](std::string_view image) { return ext == image; })) {
+        return FontReader::Bitmap;
     }
     return FontReader::TrueTypeThenBitmap;
 }

@@ -2,6 +2,7 @@
 #include <allegro5/allegro_ttf.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -146,9 +147,9 @@ TEST(FontReaderFor, ChoosesAsTheLibrarysLoaderDoesByName) {
 std::vector<std::uint32_t> sheet(const std::vector<std::string>& rows) {
     std::vector<std::uint32_t> pixels;
     for (const std::string& row : rows) {
-        for (const char c : row) {
-            pixels.push_back(c == '.' ? 0U : c == '#' ? 0xffffffffU : 0xff0000ffU);
-        }
+        std::transform(row.begin(), row.end(), std::back_inserter(pixels), [](char c) {
+            return c == '.' ? 0U : c == '#' ? 0xffffffffU : 0xff0000ffU;
+        });
     }
     return pixels;
 }
@@ -208,7 +209,8 @@ TEST(LoadedFont, FromTheBytesAsTheLibraryLoadsTheFile) {
     const std::vector<std::uint32_t> px = sheet(rows);
     for (int y = 0; y < 7; ++y) {
         for (int x = 0; x < 13; ++x) {
-            const std::uint32_t p = px[static_cast<std::size_t>(y * 13 + x)];
+            const std::uint32_t p =
+                px[static_cast<std::size_t>(y) * 13 + static_cast<std::size_t>(x)];
             al_put_pixel(x, y,
                          p == 0 ? al_map_rgba(255, 255, 0, 255)
                                 : al_map_rgba(static_cast<unsigned char>(p & 255U), 0, 0, 255));

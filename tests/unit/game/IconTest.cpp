@@ -300,7 +300,8 @@ TEST(DecodeIconPng, RefusesDamageInsideWholeChunks) {
     zlibDamaged[0] = '\x79';  // the stream's header no longer checks out
     std::string adlerDamaged = zlibStored(rgbaRows(testPixels(), 4));
     adlerDamaged.back() = static_cast<char>(adlerDamaged.back() ^ 1);
-    const std::string full = rgbaRows(std::vector<std::uint32_t>(256U * 256U, 0xff336699U), 256);
+    constexpr std::size_t kPixels256 = std::size_t{256} * 256;
+    const std::string full = rgbaRows(std::vector<std::uint32_t>(kPixels256, 0xff336699U), 256);
     const std::string ihdr256 = ihdr(256, 8, 6);
     const std::string iend = chunk("IEND", "");
     const std::string idatData = zlibStored(rgbaRows(testPixels(), 4));
@@ -319,7 +320,8 @@ TEST(DecodeIconPng, RefusesDamageInsideWholeChunks) {
          decodes},
         {"a zero-length IDAT", pngOf({ihdr(4, 8, 6), chunk("IDAT", ""), iend}), decodes},
         {"256 x 256, data for 40 rows",
-         pngOf({ihdr256, chunk("IDAT", zlibStored(full.substr(0, 40U * 1025U))), iend}), decodes},
+         pngOf({ihdr256, chunk("IDAT", zlibStored(full.substr(0, std::size_t{40} * 1025))), iend}),
+         decodes},
         {"256 x 256, the stream cut in the middle",
          pngOf({ihdr256, chunk("IDAT", zlibStored(full).substr(0, 5000)), iend}), decodes},
         {"no image data", pngOf({ihdr(4, 8, 6), iend}), decodes},
@@ -338,7 +340,7 @@ TEST(DecodeIconPng, RefusesDamageInsideWholeChunks) {
     // The same, whole: the fixtures' faults are the only ones.
     IconImage image;
     EXPECT_EQ(decodeIconPng(pngOf({ihdr256, chunk("IDAT", zlibStored(full)), iend}), image), "");
-    EXPECT_EQ(image.pixels, std::vector<std::uint32_t>(256U * 256U, 0xff336699U));
+    EXPECT_EQ(image.pixels, std::vector<std::uint32_t>(kPixels256, 0xff336699U));
 }
 
 TEST(DecodeIconPng, RefusesWhatIsNotAWholePng) {
