@@ -67,13 +67,13 @@ void onPngWarning(png_structp /*reader*/, png_const_charp /*message*/) {}
 // destructible locals between the jump point and each error: libpng's error path jumps back
 // here, and the caller releases the reader.
 bool decodeRows(png_structp reader, png_infop info, PngSource& source, int side, png_bytep* rows) {
-    // NOLINTNEXTLINE(cert-err52-cpp): libpng reports every error through this jump.
+    // libpng reports every error through this jump.
     if (setjmp(png_jmpbuf(reader)) != 0) {
         return false;
     }
     png_set_read_fn(reader, &source, readPngBytes);
     // A chunk failing its checksum ends the read, an ancillary one too; so do the faults that
-    // libpng would otherwise pass with a warning (data past the image's end, say).
+    // libpng would otherwise pass with a warning (compressed data past the image's end, say).
     png_set_crc_action(reader, PNG_CRC_ERROR_QUIT, PNG_CRC_ERROR_QUIT);
     png_set_benign_errors(reader, 0);
     // Only the image's own chunks are read: gamma, colour profiles and text are skipped, so

@@ -174,10 +174,10 @@ std::string zlibStored(std::string_view raw) {
     return out + bigEndian32((b << 16U) | a);
 }
 
-std::string ihdr(std::uint32_t side, int depth, int colour) {
+std::string ihdr(std::uint32_t side, int depth, int colour, char interlace = 0) {
     return chunk("IHDR", bigEndian32(side) + bigEndian32(side) +
                              std::string{static_cast<char>(depth), static_cast<char>(colour), '\0',
-                                         '\0', '\0'});
+                                         '\0', interlace});
 }
 
 std::string pngOf(const std::vector<std::string>& chunks) {
@@ -232,6 +232,10 @@ TEST(DecodeIconPng, ReadsEveryColourTypeToTheSameStraightRgba) {
                                "\0\x00\x00\x00\x00\x00\x00"
                                "\xfe\x00\xfd\x00\xfc\x00",
                                26));
+    // Adam7 at 2 x 2: the top-left pixel (pass 1), the top-right (pass 6), the bottom row (7).
+    const std::string adam7 =
+        zlibStored(rgbaRows({kTwoByTwoPixels[0]}, 1) + rgbaRows({kTwoByTwoPixels[1]}, 1) +
+                   rgbaRows({kTwoByTwoPixels[2], kTwoByTwoPixels[3]}, 2));
     struct Case {
         const char* label;
         std::string png;
@@ -240,6 +244,8 @@ TEST(DecodeIconPng, ReadsEveryColourTypeToTheSameStraightRgba) {
     const std::vector<Case> cases = {
         {"RGBA, 8 bits", kTwoByTwo, kTwoByTwoPixels},
         {"RGBA, 8 bits, made here", testPng(), testPixels()},
+        {"RGBA, interlaced", pngOf({ihdr(2, 8, 6, 1), chunk("IDAT", adam7), chunk("IEND", "")}),
+         kTwoByTwoPixels},
         {"grey, 8 bits",
          pngOf({ihdr(2, 8, 0), chunk("IDAT", opaqueGreys), chunk("IEND", "")}),
          {0xff000000, 0xff808080, 0xffffffff, 0xff404040}},
