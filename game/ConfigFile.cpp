@@ -1,19 +1,8 @@
 #include "game/ConfigFile.h"
 
 #include <allegro5/allegro_memfile.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 
-#include <cerrno>
 #include <cstdint>
-
-#ifdef _WIN32
-#include <io.h>
-
-#include <filesystem>
-#else
-#include <unistd.h>
-#endif
 
 namespace tolvar {
 
@@ -102,106 +91,20 @@ std::string configFileProblem(FileKind kind, std::uint64_t size) {
     return "is not a regular file";
 }
 
-namespace {
-
-// The few descriptor calls, one set per platform, so the reading below is one code path.
-#ifdef _WIN32
-using FileStatus = struct _stat64;
-int openFile(const char* path) {
-    // The name is UTF-8: the wide call reads it whatever the ANSI code page.
-    return _wopen(std::filesystem::u8path(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
-}
-int statusOf(int fd, FileStatus& status) { return _fstat64(fd, &status); }
-long readSome(int fd, char* into, unsigned size) { return _read(fd, into, size); }
-void closeFile(int fd) { _close(fd); }
-#else
-using FileStatus = struct stat;
-int openFile(const char* path) {
-    // Without O_NONBLOCK, opening a named pipe waits for a writer, for good if none comes.
-    return open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-}
-int statusOf(int fd, FileStatus& status) { return fstat(fd, &status); }
-long readSome(int fd, char* into, unsigned size) { return read(fd, into, size); }
-void closeFile(int fd) { close(fd); }
-#endif
-
-FileKind kindOf(unsigned mode) {
-    switch (mode & S_IFMT) {
-        case S_IFREG:
-            return FileKind::Regular;
-        case S_IFDIR:
-            return FileKind::Directory;
-        case S_IFIFO:
-            return FileKind::Pipe;
-        case S_IFCHR:
-#ifdef S_IFBLK
-        case S_IFBLK:
-#endif
-            return FileKind::Device;
-#ifdef S_IFSOCK
-        case S_IFSOCK:
-            return FileKind::Socket;
-#endif
-        default:
-            return FileKind::Other;
-    }
-}
-
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            closeFile(fd_);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
-
-// Opens path once, checks what that descriptor is and reads it whole into text, never more than
-// the cap (a file the status calls empty, as under /proc, may still hold bytes; one may grow
-// while read). False when it cannot be opened or read; problem is then left empty, or set, as
-// the rest of a sentence after the name, when what was opened is no configuration file.
-bool readOnce(const char* path, std::string& text, std::string& problem) {
-    const Descriptor file(openFile(path));
-    FileStatus status{};
-    if (file.get() < 0 || statusOf(file.get(), status) != 0) {
-        return false;
-    }
-    problem = configFileProblem(kindOf(static_cast<unsigned>(status.st_mode)),
-                                static_cast<std::uint64_t>(status.st_size));
-    char chunk[4096];
-    while (problem.empty()) {
-        const long got = readSome(file.get(), chunk, sizeof chunk);
-        if (got == 0) {
-            return true;
-        }
-        if (got < 0 && errno != EINTR) {
-            return false;
-        }
-        if (got > 0) {
-            text.append(chunk, static_cast<std::size_t>(got));
-            problem = configFileProblem(FileKind::Regular, text.size());
-        }
-    }
-    return false;
-}
-
-}  // namespace
-
 ALLEGRO_CONFIG* loadConfigFile(const char* path, std::string& error) {
     const std::string unreadable =
         std::string("cannot read ") + path + " in the working directory (missing or unreadable)\n";
     std::string text;
     std::string problem;
-    if (!readOnce(path, text, problem)) {
-        error = problem.empty() ? unreadable : std::string(path) + " " + problem + "\n";
-        return nullptr;
+    switch (readCheckedFile(path, configFileProblem, text, problem)) {
+        case FileRead::Read:
+            break;
+        case FileRead::CannotOpen:
+            error = unreadable;
+            return nullptr;
+        case FileRead::Refused:
+            error = std::string(path) + " " + problem + "\n";
+            return nullptr;
     }
     const std::size_t bad = invalidUtf8At(text);
     if (bad != std::string_view::npos) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "game/CheckedFile.h"
+
 namespace tolvar {
 
 // Offset of the first byte that is not part of well-formed UTF-8 (no overlong forms, no
@@ -21,9 +23,6 @@ std::string_view withoutByteOrderMark(std::string_view text);
 // The most a configuration file may hold: it is text of a few hundred bytes, and a file past this
 // (or a device that never ends) is not one.
 constexpr std::uint64_t kConfigFileCap = std::uint64_t{1024} * 1024;
-
-// What an open file turns out to be, from the status of the very descriptor that is read.
-enum class FileKind { Regular, Directory, Pipe, Device, Socket, Other };
 
 // Why a file of this kind and size cannot be a configuration file, as the rest of a sentence
 // that begins with its name; empty when it can. An empty file can: it is read as one without

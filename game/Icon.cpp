@@ -1,15 +1,12 @@
 #include "game/Icon.h"
 
-#include <allegro5/allegro_image.h>
+#include <png.h>
 
 #include <algorithm>
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
-#include <memory>
-
-#include "game/FontFile.h"
 
 namespace tolvar {
 
@@ -28,27 +25,82 @@ std::uint32_t bigEndian(std::string_view bytes, std::size_t at) {
     return value;
 }
 
-// The chunks' checksum (ISO 3309, as zlib's crc32), bit by bit: icons are small.
-std::uint32_t crc32(std::string_view bytes) {
-    std::uint32_t crc = 0xffffffffU;
-    for (const char c : bytes) {
-        crc ^= static_cast<unsigned char>(c);
-        for (int bit = 0; bit < 8; ++bit) {
-            crc = (crc >> 1U) ^ ((crc & 1U) != 0 ? 0xedb88320U : 0U);
-        }
-    }
-    return crc ^ 0xffffffffU;
-}
-
 std::string sidesText(std::uint32_t w, std::uint32_t h) {
     return std::to_string(w) + " x " + std::to_string(h) + " pixels: an icon is a square of 1 to " +
            std::to_string(kMaxIconSide) + " pixels a side";
 }
 
-struct BitmapDeleter {
-    void operator()(ALLEGRO_BITMAP* bitmap) const { al_destroy_bitmap(bitmap); }
+// What the reader's read function says when the bytes end before the file does.
+constexpr const char* kCutShort = "the file is cut short";
+
+// The bytes the reader takes its file from.
+struct PngSource {
+    const png_byte* data;
+    std::size_t size;
+    std::size_t at;
 };
-using Bitmap = std::unique_ptr<ALLEGRO_BITMAP, BitmapDeleter>;
+
+// The reader's last error, kept in plain memory: the error path jumps back over the decode.
+struct PngFailure {
+    char message[256];
+};
+
+void readPngBytes(png_structp reader, png_bytep into, png_size_t length) {
+    auto* source = static_cast<PngSource*>(png_get_io_ptr(reader));
+    if (length > source->size - source->at) {
+        png_error(reader, kCutShort);
+    }
+    std::memcpy(into, source->data + source->at, length);
+    source->at += length;
+}
+
+[[noreturn]] void onPngError(png_structp reader, png_const_charp message) {
+    auto* failure = static_cast<PngFailure*>(png_get_error_ptr(reader));
+    std::snprintf(failure->message, sizeof failure->message, "%s", message);
+    png_longjmp(reader, 1);
+}
+
+// A warning changes nothing the decode gives: every fault that matters is an error here.
+void onPngWarning(png_structp /*reader*/, png_const_charp /*message*/) {}
+
+// The decode itself, into rows of side x 4 bytes (RGBA). Only C calls and trivially
+// destructible locals between the jump point and each error: libpng's error path jumps back
+// here, and the caller releases the reader.
+bool decodeRows(png_structp reader, png_infop info, PngSource& source, int side, png_bytep* rows) {
+    // libpng reports every error through this jump.
+    if (setjmp(png_jmpbuf(reader)) != 0) {
+        return false;
+    }
+    png_set_read_fn(reader, &source, readPngBytes);
+    // A chunk failing its checksum ends the read, an ancillary one too; so do the faults that
+    // libpng would otherwise pass with a warning (compressed data past the image's end, say).
+    png_set_crc_action(reader, PNG_CRC_ERROR_QUIT, PNG_CRC_ERROR_QUIT);
+    png_set_benign_errors(reader, 0);
+    // Only the image's own chunks are read: gamma, colour profiles and text are skipped, so
+    // the pixels are those stored and no text chunk is inflated.
+    png_set_keep_unknown_chunks(reader, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    png_set_user_limits(reader, kMaxIconSide, kMaxIconSide);
+    png_read_info(reader, info);
+    if (png_get_image_width(reader, info) != static_cast<png_uint_32>(side) ||
+        png_get_image_height(reader, info) != static_cast<png_uint_32>(side)) {
+        png_error(reader, "its sides differ from its header's");
+    }
+    // Any colour type and depth to 8-bit RGBA: palettes and low depths expanded, transparency
+    // chunks made alpha, 16 bits cut to 8, grey made RGB, opaque alpha where there is none.
+    png_set_expand(reader);
+    png_set_strip_16(reader);
+    png_set_gray_to_rgb(reader);
+    png_set_add_alpha(reader, 0xff, PNG_FILLER_AFTER);
+    png_set_interlace_handling(reader);
+    png_read_update_info(reader, info);
+    if (png_get_rowbytes(reader, info) != static_cast<png_size_t>(side) * 4) {
+        png_error(reader, "its rows do not convert to RGBA");
+    }
+    png_read_image(reader, rows);
+    // To the end chunk, so a file damaged after the last row is refused too.
+    png_read_end(reader, nullptr);
+    return true;
+}
 
 }  // namespace
 
@@ -64,32 +116,6 @@ std::string pngHeaderProblem(std::string_view head, int& side) {
     }
     side = static_cast<int>(w);
     return {};
-}
-
-std::string pngChunksProblem(std::string_view png) {
-    const std::string notWhole = "is not a whole PNG image: ";
-    bool data = false;
-    for (std::size_t at = kPngSignature.size(); at < png.size();) {
-        if (png.size() - at < 12) {
-            return notWhole + "it ends inside a chunk";
-        }
-        const std::uint32_t length = bigEndian(png, at);
-        if (length > png.size() - at - 12) {
-            return notWhole + "it ends inside a chunk";
-        }
-        const std::string_view typeAndData = png.substr(at + 4, 4 + std::size_t{length});
-        if (crc32(typeAndData) != bigEndian(png, at + 8 + length)) {
-            return notWhole + "chunk '" + std::string(typeAndData.substr(0, 4)) +
-                   "' fails its checksum";
-        }
-        const std::string_view type = typeAndData.substr(0, 4);
-        data = data || type == "IDAT";
-        if (type == "IEND") {
-            return data ? "" : notWhole + "it holds no image data";
-        }
-        at += 12 + std::size_t{length};
-    }
-    return notWhole + "it has no end chunk";
 }
 
 std::vector<int> iconSides(int side) {
@@ -114,59 +140,81 @@ IconImage enlarged(const IconImage& image, int factor) {
     return out;
 }
 
-std::string iconFileProblem(const std::string& path, int& side) {
-    std::string problem = fileProblem(path, "PNG image");
-    if (!problem.empty()) {
-        return problem;
+std::string iconFileProblem(FileKind kind, std::uint64_t size) {
+    switch (kind) {
+        case FileKind::Regular:
+            if (size == 0) {
+                return "is empty";
+            }
+            return size > kMaxIconFileBytes ? "is larger than 16 MB, more than any icon's PNG"
+                                            : std::string();
+        case FileKind::Directory:
+            return "is a directory, not a PNG image";
+        default:
+            return "is not a regular file";
     }
-    const std::filesystem::path file = std::filesystem::u8path(path);
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(file, error);
-    std::string bytes(static_cast<std::size_t>(std::min(size, kMaxIconFileBytes + 1)), '\0');
-    std::ifstream in(file, std::ios::binary);
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    problem = pngHeaderProblem(bytes, side);
-    if (!problem.empty()) {
-        return problem;
-    }
-    if (bytes.size() > kMaxIconFileBytes) {
-        side = 0;
-        return "is larger than 16 MB, more than any icon's PNG";
-    }
-    return pngChunksProblem(bytes);
 }
 
-std::string readIconFile(const std::string& path, int side, IconImage& image) {
-    // Read as PNG whatever the file's name ends in; alpha kept straight, as the X property wants
-    // it; a memory bitmap, since no display exists yet.
-    ALLEGRO_FILE* file = al_fopen(path.c_str(), "rb");
-    if (!file) {
-        return "cannot be read";
+std::string pngFailureProblem(std::string_view message) {
+    constexpr std::string_view kCrc = ": CRC error";
+    if (message == kCutShort) {
+        return "is not a whole PNG image: it is cut short";
     }
-    const int flags =
-        static_cast<int>(ALLEGRO_MEMORY_BITMAP) | static_cast<int>(ALLEGRO_NO_PREMULTIPLIED_ALPHA);
-    const Bitmap decoded(al_load_bitmap_flags_f(file, ".png", flags));
-    al_fclose(file);
-    if (!decoded || al_get_bitmap_width(decoded.get()) != side ||
-        al_get_bitmap_height(decoded.get()) != side) {
-        return "is not a PNG image that decodes";
+    if (message.size() > kCrc.size() && message.substr(message.size() - kCrc.size()) == kCrc) {
+        return "is not a whole PNG image: chunk '" +
+               std::string(message.substr(0, message.size() - kCrc.size())) +
+               "' fails its checksum";
     }
-    ALLEGRO_LOCKED_REGION* region =
-        al_lock_bitmap(decoded.get(), ALLEGRO_PIXEL_FORMAT_ARGB_8888, ALLEGRO_LOCK_READONLY);
-    if (!region) {
-        return "is not a PNG image that decodes";
+    return "is not a PNG image that decodes (" + std::string(message) + ")";
+}
+
+std::string decodeIconPng(std::string_view png, IconImage& image) {
+    int side = 0;
+    std::string problem = pngHeaderProblem(png, side);
+    if (!problem.empty()) {
+        return problem;
+    }
+    // Every buffer the decode fills is made here, before the reader starts: a failure jumps
+    // back over no destructor.
+    const auto count = static_cast<std::size_t>(side) * static_cast<std::size_t>(side);
+    std::vector<png_byte> rgba(count * 4);
+    std::vector<png_bytep> rows(static_cast<std::size_t>(side));
+    for (std::size_t y = 0; y < rows.size(); ++y) {
+        rows[y] = &rgba[y * static_cast<std::size_t>(side) * 4];
+    }
+    PngFailure failure{};
+    PngSource source{reinterpret_cast<const png_byte*>(png.data()), png.size(), 0};
+    png_structp reader =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, &failure, onPngError, onPngWarning);
+    png_infop info = reader ? png_create_info_struct(reader) : nullptr;
+    const bool decoded = info && decodeRows(reader, info, source, side, rows.data());
+    png_destroy_read_struct(reader ? &reader : nullptr, info ? &info : nullptr, nullptr);
+    if (!decoded) {
+        return pngFailureProblem(failure.message[0] != '\0' ? failure.message
+                                                            : "the reader cannot start");
     }
     image.side = side;
-    image.pixels.resize(static_cast<std::size_t>(side) * static_cast<std::size_t>(side));
-    const auto* rows = static_cast<const unsigned char*>(region->data);
-    for (int y = 0; y < side; ++y) {
-        std::memcpy(&image.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(side)],
-                    rows + static_cast<std::ptrdiff_t>(y) * region->pitch,
-                    static_cast<std::size_t>(side) * sizeof(std::uint32_t));
+    image.pixels.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const png_byte* p = &rgba[i * 4];
+        image.pixels[i] = (std::uint32_t{p[3]} << 24U) | (std::uint32_t{p[0]} << 16U) |
+                          (std::uint32_t{p[1]} << 8U) | std::uint32_t{p[2]};
     }
-    al_unlock_bitmap(decoded.get());
     return {};
+}
+
+std::string readIconFile(const std::string& path, IconImage& image) {
+    std::string bytes;
+    std::string problem;
+    switch (readCheckedFile(path, iconFileProblem, bytes, problem)) {
+        case FileRead::Read:
+            return decodeIconPng(bytes, image);
+        case FileRead::CannotOpen:
+            return "cannot be read: " + problem;
+        case FileRead::Refused:
+            break;
+    }
+    return problem;
 }
 
 IconBitmaps::~IconBitmaps() { release(); }

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "game/CheckedFile.h"
+
 namespace tolvar {
 
 // A square icon image: 0xAARRGGBB values row by row, alpha not premultiplied (as _NET_WM_ICON
@@ -29,17 +31,28 @@ IconImage tolvarIcon();
 
 // Why head, the first bytes of a file, does not begin a PNG image an icon can be made of, as
 // the rest of a sentence that begins with the path; empty when it does, with side set. Read
-// from the header alone, so a file is refused before the window opens and before decoding.
+// from the header alone, before decoding: its message names the sides, and no image past
+// 256 pixels a side is ever given memory.
 std::string pngHeaderProblem(std::string_view head, int& side);
-
-// Why png, a whole file that begins a PNG image, is not a whole one: a chunk cut short or
-// failing its checksum, no image data, no end chunk; empty when its chunks are whole. Checked
-// before decoding: the library's PNG reader leaks what it holds when the data fails midway.
-std::string pngChunksProblem(std::string_view png);
 
 // The largest icon file read: a PNG of 256 x 256 pixels, with room for what a painting program
 // adds to it.
-constexpr std::uintmax_t kMaxIconFileBytes = 16U << 20U;
+constexpr std::uint64_t kMaxIconFileBytes = std::uint64_t{16} << 20U;
+
+// Why a file of this kind and size cannot be an icon's PNG, as the rest of a sentence that
+// begins with the path; empty when it can.
+std::string iconFileProblem(FileKind kind, std::uint64_t size);
+
+// Decodes png, a whole PNG file's bytes, into image: straight alpha, 8 bits a channel, the
+// colours as stored (no gamma: a gAMA, sRGB or iCCP chunk changes nothing, nor does
+// SCREEN_GAMMA). Every chunk's checksum, the image data and the end chunk are checked as the
+// whole file is read; what the reader holds is released on every error. The problem, as the
+// rest of a sentence that begins with the path, or empty. Needs no library set up.
+std::string decodeIconPng(std::string_view png, IconImage& image);
+
+// The problem, as above, for the PNG reader's error message: "cut short", a chunk named as
+// failing its checksum, or the reader's own words.
+std::string pngFailureProblem(std::string_view message);
 
 // The sides the window offers for an image of this side: the image itself, then each of
 // kIconSizes that is a larger whole multiple of it, so pixel art is only ever enlarged whole.
@@ -48,15 +61,10 @@ std::vector<int> iconSides(int side);
 // image enlarged factor times, each pixel a factor x factor square (nearest neighbour).
 IconImage enlarged(const IconImage& image, int factor);
 
-// Why path cannot be an icon (not a readable regular file with bytes, not a PNG, not square
-// or too large, not whole), as the rest of a sentence that begins with the path; empty when its
-// header is usable, with side set.
-std::string iconFileProblem(const std::string& path, int& side);
-
-// Decodes the PNG at path (checked by iconFileProblem) into image; the problem, as above, when
-// it does not decode to an image of the side its header gave. Needs the library's image
-// reader initialised, no display.
-std::string readIconFile(const std::string& path, int side, IconImage& image);
+// Reads the icon file at path (UTF-8) once, as readCheckedFile does, and decodes those bytes
+// into image; the problem (missing, unreadable, not a regular file, empty, past the cap, not a
+// PNG, not square or too large, damaged), as above, or empty.
+std::string readIconFile(const std::string& path, IconImage& image);
 
 // The window icon's bitmaps, one per side of iconSides, made from the image before the display
 // exists: memory bitmaps, which need no display and which the library only reads when told to

@@ -1,6 +1,8 @@
 #include <tolvar/app/Log.h>
 #include <tolvar/game/ShellGame.h>
 
+#include <utility>
+
 #include "game/ConfigFile.h"
 #include "game/FontFile.h"
 #include "game/Icon.h"
@@ -24,11 +26,7 @@ bool readIcon(const std::string& path, IconImage& icon) {
         icon = tolvarIcon();
         return true;
     }
-    int side = 0;
-    std::string problem = iconFileProblem(path, side);
-    if (problem.empty()) {
-        problem = readIconFile(path, side, icon);
-    }
+    const std::string problem = readIconFile(path, icon);
     if (!problem.empty()) {
         log("icon '" + path + "' " + problem + " (key 'icon' of section [Style] in " + kConfigFile +
             ")\n");
@@ -67,8 +65,9 @@ int ShellGame::start(FontKeys fontKeys, Sound sound) {
     }
     const Settings& s = read.settings;
     // Before the window, so a path that can never be a font opens nothing.
+    std::string fontBytes;
     if (!s.mainFont.empty()) {
-        const std::string problem = fontFileProblem(s.mainFont);
+        const std::string problem = readFontFile(s.mainFont, fontBytes);
         if (!problem.empty()) {
             log("font '" + s.mainFont + "' " + problem + fontKey());
             return 1;
@@ -103,7 +102,8 @@ int ShellGame::start(FontKeys fontKeys, Sound sound) {
 
     if (!s.mainFont.empty()) {
         fontName_ = "font '" + s.mainFont + "' at size " + std::to_string(s.sizeFont);
-        font_.reset(al_load_font(s.mainFont.c_str(), s.sizeFont, 0));
+        // From the bytes read and checked above: the file is not opened again.
+        font_ = LoadedFont::load(std::move(fontBytes), s.mainFont, s.sizeFont);
         if (!font_) {
             log("failed to load " + fontName_ + fontKey());
             return 1;
@@ -114,6 +114,8 @@ int ShellGame::start(FontKeys fontKeys, Sound sound) {
     }
     return 0;
 }
+
+ALLEGRO_FONT* ShellGame::font() const { return font_ ? font_->get() : nullptr; }
 
 int ShellGame::done() {
     font_.reset();

@@ -6,7 +6,8 @@ set -euo pipefail
 # The system's Allegro (TOLVAR_ALLEGRO=system, or auto where it is 5.2.11 or newer), and what
 # the bundled one needs to build where it is older (cmake/Allegro.cmake): X11 with XRandR,
 # Xinerama and Xcursor, OpenGL with GLU, and the image formats and FreeType of Debian's build;
-# its sound through PulseAudio or ALSA, and Ogg Vorbis (MP3 is the bundled minimp3). The
+# its sound through PulseAudio or ALSA, and Ogg Vorbis (MP3 is the bundled minimp3); libpng is
+# also the icon's decoder (cmake/Png.cmake). The
 # system's audio and acodec add-ons too, which tolvar links as it does the bundled ones.
 build_pkgs=(cmake g++ make pkg-config liballegro5-dev liballegro-ttf5-dev liballegro-image5-dev
   liballegro-audio5-dev liballegro-acodec5-dev

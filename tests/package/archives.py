@@ -25,11 +25,13 @@ LICENCES = {
     "LICENSE-icon.txt": "assets/icon/LICENSE-icon.txt",
 }
 CREDIT = "Portions of this software are copyright © 2026 The FreeType Project"
-# What each platform's program holds of the bundled libraries (cmake/Allegro.cmake).
+# What each platform's program holds of the bundled libraries (cmake/Allegro.cmake; on Windows
+# the icon's libpng and zlib, cmake/Png.cmake).
 LINKED = {
     "linux": ["Allegro-LICENSE.txt", "minimp3-LICENSE.txt"],
     "windows": ["Allegro-LICENSE.txt", "FreeType-FTL.txt", "minimp3-LICENSE.txt",
-                "libogg-COPYING.txt", "libvorbis-COPYING.txt"],
+                "libogg-COPYING.txt", "libvorbis-COPYING.txt", "zlib-LICENSE.txt",
+                "libpng-LICENSE.txt"],
     "web": ["Allegro-LICENSE.txt", "FreeType-FTL.txt", "minimp3-LICENSE.txt",
             "libogg-COPYING.txt", "libvorbis-COPYING.txt", "SDL2-LICENSE.txt",
             "zlib-LICENSE.txt", "libpng-LICENSE.txt"],

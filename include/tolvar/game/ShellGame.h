@@ -12,6 +12,7 @@
 namespace tolvar {
 
 class Library;
+class LoadedFont;
 
 // The base a game derives from: reads config.ini, opens the window with its icon, loads the
 // font config.ini names (if it names one), and answers the shell's keys. A game overrides
@@ -86,16 +87,13 @@ class ShellGame : public TolvarGame {
     // Null before init and after a failed one.
     Window* window() const { return window_.get(); }
     ALLEGRO_CONFIG* config() const { return config_.get(); }
-    ALLEGRO_FONT* font() const { return font_.get(); }
+    ALLEGRO_FONT* font() const;
     // The font as config.ini names it, for messages: "font 'a.ttf' at size 9".
     const std::string& fontName() const { return fontName_; }
 
   private:
     struct ConfigClose {
         void operator()(ALLEGRO_CONFIG* c) const { al_destroy_config(c); }
-    };
-    struct FontClose {
-        void operator()(ALLEGRO_FONT* f) const { al_destroy_font(f); }
     };
     // There from construction for the game's Sound and Music; started last by init, stopped
     // first.
@@ -105,7 +103,8 @@ class ShellGame : public TolvarGame {
     std::unique_ptr<ALLEGRO_CONFIG, ConfigClose> config_;
     std::unique_ptr<Library> library_;
     std::unique_ptr<Window> window_;
-    std::unique_ptr<ALLEGRO_FONT, FontClose> font_;
+    // The font with the bytes of its file, which it reads as it draws.
+    std::unique_ptr<LoadedFont> font_;
     std::string fontName_;
 };
 

@@ -190,15 +190,14 @@ TEST_F(LoadConfigFile, RefusesAnythingButARegularFileWithinTheCap) {
     };
     const std::vector<Case> cases = {
         {"a normal file", write("title = t\n[Screen]\nzoom = 2\n"), ""},
+        {"missing", [](const std::string&) {}, unreadable},
         {"a file of the cap exactly", write(configOfSize(kConfigFileCap)), ""},
         {"a file past the cap", write(configOfSize(kConfigFileCap + 1)),
          path + " is larger than 1 MiB, the most a configuration file may hold\n"},
-#ifdef _WIN32
-        // Windows opens no directory as a file.
-        {"a directory", [](const std::string& at) { fs::create_directory(at); }, unreadable},
-#else
+        // Windows opens no directory as a file; it is still named as one.
         {"a directory", [](const std::string& at) { fs::create_directory(at); },
          path + " is a directory, not a file\n"},
+#ifndef _WIN32
         // Opening it for reading used to wait for a writer for good.
         {"a named pipe", [](const std::string& at) { mkfifo(at.c_str(), 0600); },
          path + " is a named pipe, not a file\n"},
