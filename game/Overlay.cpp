@@ -1,5 +1,7 @@
 #include "game/Overlay.h"
 
+#include <tolvar/window/Window.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -75,12 +77,9 @@ void Overlay::keep(ALLEGRO_BITMAP* buffer, const ALLEGRO_FONT* font, const Overl
     const int h = al_get_bitmap_height(buffer);
     if (!kept || keptFrom != buffer) {
         al_destroy_bitmap(kept);
-        kept = al_create_bitmap(w, h);
-        // A copy in memory would cost more than the text it saves: draw the text every frame.
-        if (kept && (al_get_bitmap_flags(kept) & ALLEGRO_MEMORY_BITMAP)) {
-            al_destroy_bitmap(kept);
-            kept = nullptr;
-        }
+        // Made again from the buffer whenever the values change, so never kept by the library;
+        // a copy in memory would cost more than the text it saves: draw the text every frame.
+        kept = createRedrawnBitmap(w, h);
         if (!kept) {
             cannotKeep = true;  // asked once, not every frame
             return;

@@ -12,6 +12,7 @@
 
 #include "window/BufferBlit.h"
 #include "window/Desktop.h"
+#include "window/DisplayLoss.h"
 #include "window/FramePacer.h"
 #include "window/FrameWait.h"
 #include "window/KeyLatches.h"
@@ -189,18 +190,13 @@ int Window::init() {
         return -1;
     }
 
-    // A buffer the GPU cannot hold would silently become a memory bitmap, and every frame
-    // would then be drawn in software: treat that as the failure it is.
-    buffer = al_create_bitmap(screenW, screenH);
-    if (buffer && (al_get_bitmap_flags(buffer) & ALLEGRO_MEMORY_BITMAP)) {
-        al_destroy_bitmap(buffer);
-        buffer = nullptr;
-    }
+    buffer = createRedrawnBitmap(screenW, screenH);
     if (!buffer) {
         log("failed to create buffer!\n");
         return -1;
     }
 
+    watchDisplayLoss();
     al_set_window_title(display, title.c_str());
     desktop->track(display);
 
@@ -235,6 +231,20 @@ int Window::init() {
     return 0;
 }
 
+ALLEGRO_BITMAP* createRedrawnBitmap(int w, int h) {
+    const int flags = al_get_new_bitmap_flags();
+    al_set_new_bitmap_flags((flags & ~ALLEGRO_MEMORY_BITMAP) | ALLEGRO_VIDEO_BITMAP |
+                            ALLEGRO_NO_PRESERVE_TEXTURE);
+    ALLEGRO_BITMAP* bitmap = al_create_bitmap(w, h);
+    al_set_new_bitmap_flags(flags);
+    // A bitmap the GPU cannot hold silently becomes a memory bitmap, drawn in software.
+    if (bitmap && (al_get_bitmap_flags(bitmap) & ALLEGRO_MEMORY_BITMAP)) {
+        al_destroy_bitmap(bitmap);
+        bitmap = nullptr;
+    }
+    return bitmap;
+}
+
 void Window::pollEvents() {
     const Desktop::Changes changed = desktop->poll();
     std::vector<MonitorRect> monitors;
@@ -256,6 +266,13 @@ void Window::pollEvents() {
 
     passInput.beginPass();
     readDisplayEvents();
+    if (!lost) {
+        const std::string why = displayLossReason();
+        if (!why.empty()) {
+            log(why + "\n");
+            lost = true;
+        }
+    }
     // The system's request to end (a signal, the console's close) as the close button.
     closeAsked = closeAsked || endRequested();
     if (display != nullptr && al_is_keyboard_installed()) {
@@ -297,6 +314,8 @@ void Window::readDisplayEvents() {
             keys->focus.switchOut();
         } else if (event.type == ALLEGRO_EVENT_DISPLAY_CLOSE) {
             closeAsked = true;
+        } else if (event.type == ALLEGRO_EVENT_DISPLAY_FOUND) {
+            ++resets;  // Direct3D's device reset after a loss; sent nowhere else
         } else if (event.type == ALLEGRO_EVENT_DISPLAY_RESIZE) {
             // The window manager resized the window (a monitor's mode changed under a
             // full-screen window): the library keeps the old size, and draws at the old origin,
