@@ -459,40 +459,28 @@ std::optional<LogicalPoint> Window::mouseLogical() const {
 void Window::present() {
     al_set_target_backbuffer(display);
     const FullscreenLayout l = imageLayout();
-    const float x = l.offsetX;
-    const float y = l.offsetY;
-    const float scaledW = l.scaledW;
-    const float scaledH = l.scaledH;
-    const float w = static_cast<float>(screenW);
-    const float h = static_cast<float>(screenH);
     // After a flip the back buffer's content is undefined (GLX; Direct3D's discard swap
-    // effect): wherever the image does not cover it, the bars are made black on every frame.
-    // The first frame is blended onto black (below).
-    if (!presented || !coversArea(l)) {
+    // effect; WebGL): the bars are made black on every frame where the image does not cover it.
+    if (!coversArea(l)) {
         al_clear_to_color(al_map_rgb(0, 0, 0));
     }
-    int op = 0;
-    int src = 0;
-    int dst = 0;
-    al_get_blender(&op, &src, &dst);
-    if (!presented) {
-        // The first frame is copied with the library's default blending onto black: the software
-        // rasteriser has already built its code for that (text drawn into the buffer uses it),
-        // and the pixels are those of a plain copy. Building the code for the copies below (a
-        // large part of a first frame) is left to the second frame.
-        presented = true;
-        al_set_blender(ALLEGRO_ADD, ALLEGRO_ONE, ALLEGRO_INVERSE_ALPHA);
-        al_draw_scaled_bitmap(buffer, 0.0f, 0.0f, w, h, x, y, scaledW, scaledH, 0);
-    } else if (!blitToBackbuffer(display, buffer, x, y, scaledW, scaledH)) {
-        // A framebuffer blit copies the same pixels for less than the textured quad the library
-        // draws: Mesa's software rasteriser spends about an eighth less of a frame on it at zoom
-        // 4. Where there is none, the buffer replaces the back buffer's content (undefined after
-        // a flip in any case): copied without blending, which the software rasteriser does at far
-        // less cost.
+    // The buffer replaces what lies under the image, copied without blending. Where OpenGL has
+    // a framebuffer blit (X11, Windows' OpenGL driver) that copy costs Mesa's software
+    // rasteriser 0.86-0.88 of the textured quad's CPU time (docs/platforms.md); not in the
+    // first frame, where building the blit's code would delay the first picture.
+    if (!presented ||
+        !blitToBackbuffer(display, buffer, l.offsetX, l.offsetY, l.scaledW, l.scaledH)) {
+        int op = 0;
+        int src = 0;
+        int dst = 0;
+        al_get_blender(&op, &src, &dst);
         al_set_blender(ALLEGRO_ADD, ALLEGRO_ONE, ALLEGRO_ZERO);
-        al_draw_scaled_bitmap(buffer, 0.0f, 0.0f, w, h, x, y, scaledW, scaledH, 0);
+        al_draw_scaled_bitmap(buffer, 0.0f, 0.0f, static_cast<float>(screenW),
+                              static_cast<float>(screenH), l.offsetX, l.offsetY, l.scaledW,
+                              l.scaledH, 0);
+        al_set_blender(op, src, dst);
     }
-    al_set_blender(op, src, dst);
+    presented = true;
     releaseBufferTexture();
 
     followRefresh();
