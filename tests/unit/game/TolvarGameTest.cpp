@@ -26,7 +26,8 @@ class ScriptedGame : public TolvarGame {
     int update() override {
         ++pass;
         calls += "u";
-        if (pass == quitAt) {
+        // A loop that would not end is cut short, so the case fails instead of hanging.
+        if (pass == quitAt || pass == 8) {
             quit = true;
         }
         if (pass == failedAt) {
