@@ -67,10 +67,6 @@ int Game::draw() {
     w.windowPosition(x, y);
     const OverlayValues values{w.currentMonitor(), x, y, al_get_display_width(display),
                                al_get_display_height(display)};
-    if (w.displayResets() != resetsSeen) {
-        resetsSeen = w.displayResets();
-        overlay->forget();
-    }
     overlay->draw(w.getBuffer(), font(), values);
 
     w.present();

@@ -1,7 +1,5 @@
 #include "game/Overlay.h"
 
-#include <tolvar/window/Window.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -77,9 +75,15 @@ void Overlay::keep(ALLEGRO_BITMAP* buffer, const ALLEGRO_FONT* font, const Overl
     const int h = al_get_bitmap_height(buffer);
     if (!kept || keptFrom != buffer) {
         al_destroy_bitmap(kept);
-        // Made again from the buffer whenever the values change, so never kept by the library;
-        // a copy in memory would cost more than the text it saves: draw the text every frame.
-        kept = createRedrawnBitmap(w, h);
+        // Preserved, unlike the buffer: it is drawn into only when the values change, so the
+        // library copies it back once then, and restores it after every Direct3D device reset
+        // (a resize or mode switch resets the device without an event); a copy not preserved
+        // would show undefined pixels after one. A copy in memory would cost more than the text it
+        // saves: draw the text every frame.
+        if (kept && (al_get_bitmap_flags(kept) & ALLEGRO_MEMORY_BITMAP)) {
+            al_destroy_bitmap(kept);
+            kept = nullptr;
+        }
         if (!kept) {
             cannotKeep = true;  // asked once, not every frame
             return;

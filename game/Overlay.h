@@ -66,8 +66,6 @@ class Overlay {
 
     // Draws the lines into buffer, the current target, over the scene's background.
     void draw(ALLEGRO_BITMAP* buffer, const ALLEGRO_FONT* font, const OverlayValues& v);
-    // The kept copy's pixels are gone (the display was reset): the next frame draws the text.
-    void forget() { keptFrom = nullptr; }
 
   private:
     static void drawText(const ALLEGRO_FONT* font, const OverlayLines& lines);

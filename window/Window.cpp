@@ -314,8 +314,6 @@ void Window::readDisplayEvents() {
             keys->focus.switchOut();
         } else if (event.type == ALLEGRO_EVENT_DISPLAY_CLOSE) {
             closeAsked = true;
-        } else if (event.type == ALLEGRO_EVENT_DISPLAY_FOUND) {
-            ++resets;  // Direct3D's device reset after a loss; sent nowhere else
         } else if (event.type == ALLEGRO_EVENT_DISPLAY_RESIZE) {
             // The window manager resized the window (a monitor's mode changed under a
             // full-screen window): the library keeps the old size, and draws at the old origin,

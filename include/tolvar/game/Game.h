@@ -29,7 +29,6 @@ class Game : public ShellGame {
 
   private:
     std::unique_ptr<Overlay> overlay;  // the test scene's text, kept between frames
-    int resetsSeen = 0;                // the window's display resets the overlay has followed
 };
 
 }  // namespace tolvar

@@ -20,11 +20,12 @@ struct PlaceStep;
 
 using KeyboardState = ALLEGRO_KEYBOARD_STATE;
 
-// A bitmap drawn anew every frame (the shell's buffer, a game's layer or light map), w x h on
-// the GPU, of the current display. Its texture is not preserved: otherwise the library copies
+// A bitmap drawn whole anew every frame (the shell's buffer, a game's layer or light map), w x h
+// on the GPU, of the current display. Its texture is not preserved: otherwise the library copies
 // every bitmap drawn into since the last flip back from the GPU after each flip (WebGL,
-// Direct3D), to restore it should the context or device be lost. Null where the GPU cannot hold
-// it (a memory bitmap would be drawn in software every frame). The caller destroys it.
+// Direct3D), to restore it after a Direct3D device reset (every resize and mode switch, a lost
+// device), after which its pixels are undefined until drawn again. Null where the GPU cannot
+// hold it (a memory bitmap would be drawn in software every frame). The caller destroys it.
 ALLEGRO_BITMAP* createRedrawnBitmap(int w, int h);
 
 // Owns the library set-up, the display and the off-screen buffer the game draws
@@ -59,10 +60,6 @@ class Window {
     // context, and with it every texture, program and buffer the library made (pollEvents logs
     // it). ShellGame then ends the run with an error.
     bool displayLost() const { return lost; }
-    // How many times the driver reset the display since it was made (Direct3D, after a lost
-    // device): every bitmap made with createRedrawnBitmap holds undefined pixels after one,
-    // until drawn again; the others the library restored.
-    int displayResets() const { return resets; }
     // This pass's keys, characters, mouse buttons and gamepads, as pollEvents took them in
     // (see Input for what a game may rely on). The window plugs gamepads in and out itself as
     // the library reports them (al_reconfigure_joysticks), with a log line for each.
@@ -140,7 +137,6 @@ class Window {
     Input passInput;
     bool closeAsked = false;
     bool lost = false;
-    int resets = 0;
     // False until the first frame is presented: that one is copied the cheapest way to start.
     bool presented = false;
     // Frame pacing: the decision, the platform's clock and wait, and what they last followed.
