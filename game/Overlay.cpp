@@ -75,8 +75,11 @@ void Overlay::keep(ALLEGRO_BITMAP* buffer, const ALLEGRO_FONT* font, const Overl
     const int h = al_get_bitmap_height(buffer);
     if (!kept || keptFrom != buffer) {
         al_destroy_bitmap(kept);
-        kept = al_create_bitmap(w, h);
-        // A copy in memory would cost more than the text it saves: draw the text every frame.
+        // Preserved, unlike the buffer: it is drawn into only when the values change, so the
+        // library copies it back once then, and restores it after every Direct3D device reset
+        // (a resize or mode switch resets the device without an event); a copy not preserved
+        // would show undefined pixels after one. A copy in memory would cost more than the text it
+        // saves: draw the text every frame.
         if (kept && (al_get_bitmap_flags(kept) & ALLEGRO_MEMORY_BITMAP)) {
             al_destroy_bitmap(kept);
             kept = nullptr;

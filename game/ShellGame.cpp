@@ -149,6 +149,10 @@ void ShellGame::shellInput() {
         quit = true;
     }
     window_->handleKeys();
+    // Logged by the window: nothing drawn would show again.
+    if (window_->displayLost()) {
+        quitWithError = true;
+    }
 }
 
 }  // namespace tolvar

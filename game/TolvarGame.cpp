@@ -31,7 +31,7 @@ int TolvarGame::run() {
     Clock::time_point start{};
     Clock::time_point passStart{};
     bool first = true;
-    while (!quit) {
+    while (!quit && !quitWithError) {
         const Clock::time_point now = Clock::now();
         if (first) {
             start = now;  // the first pass follows none
@@ -50,7 +50,7 @@ int TolvarGame::run() {
             return 1;
         }
     }
-    return 0;
+    return quitWithError ? 1 : 0;
 }
 
 }  // namespace tolvar

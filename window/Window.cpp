@@ -8,6 +8,7 @@
 
 #include "window/BufferBlit.h"
 #include "window/Desktop.h"
+#include "window/DisplayLoss.h"
 #include "window/FramePacer.h"
 #include "window/FrameWait.h"
 #include "window/KeyLatches.h"
@@ -177,18 +178,13 @@ int Window::init() {
         return -1;
     }
 
-    // A buffer the GPU cannot hold would silently become a memory bitmap, and every frame
-    // would then be drawn in software: treat that as the failure it is.
-    buffer = al_create_bitmap(screenW, screenH);
-    if (buffer && (al_get_bitmap_flags(buffer) & ALLEGRO_MEMORY_BITMAP)) {
-        al_destroy_bitmap(buffer);
-        buffer = nullptr;
-    }
+    buffer = createRedrawnBitmap(screenW, screenH);
     if (!buffer) {
         log("failed to create buffer!\n");
         return -1;
     }
 
+    watchDisplayLoss();
     al_set_window_title(display, title.c_str());
     desktop->track(display);
 
@@ -223,6 +219,20 @@ int Window::init() {
     return 0;
 }
 
+ALLEGRO_BITMAP* createRedrawnBitmap(int w, int h) {
+    const int flags = al_get_new_bitmap_flags();
+    al_set_new_bitmap_flags((flags & ~ALLEGRO_MEMORY_BITMAP) | ALLEGRO_VIDEO_BITMAP |
+                            ALLEGRO_NO_PRESERVE_TEXTURE);
+    ALLEGRO_BITMAP* bitmap = al_create_bitmap(w, h);
+    al_set_new_bitmap_flags(flags);
+    // A bitmap the GPU cannot hold silently becomes a memory bitmap, drawn in software.
+    if (bitmap && (al_get_bitmap_flags(bitmap) & ALLEGRO_MEMORY_BITMAP)) {
+        al_destroy_bitmap(bitmap);
+        bitmap = nullptr;
+    }
+    return bitmap;
+}
+
 void Window::pollEvents() {
     const Desktop::Changes changed = desktop->poll();
     DesktopReport report;
@@ -245,6 +255,13 @@ void Window::pollEvents() {
 
     passInput.beginPass();
     readDisplayEvents();
+    if (!lost) {
+        const std::string why = displayLossReason();
+        if (!why.empty()) {
+            log(why + "\n");
+            lost = true;
+        }
+    }
     // The system's request to end (a signal, the console's close) as the close button.
     closeAsked = closeAsked || endRequested();
     if (display != nullptr && al_is_keyboard_installed()) {
@@ -426,39 +443,28 @@ std::optional<LogicalPoint> Window::mouseLogical() const {
 void Window::present() {
     al_set_target_backbuffer(display);
     const FullscreenLayout l = imageLayout();
-    const float x = l.offsetX;
-    const float y = l.offsetY;
-    const float scaledW = l.scaledW;
-    const float scaledH = l.scaledH;
-    const float w = static_cast<float>(screenW);
-    const float h = static_cast<float>(screenH);
     // After a flip the back buffer's content is undefined (GLX; Direct3D's discard swap
-    // effect): wherever the image does not cover it, the bars are made black on every frame.
-    // The first frame is blended onto black (below).
-    if (!presented || !coversArea(l)) {
+    // effect; WebGL): the bars are made black on every frame where the image does not cover it.
+    if (!coversArea(l)) {
         al_clear_to_color(al_map_rgb(0, 0, 0));
     }
-    int op = 0;
-    int src = 0;
-    int dst = 0;
-    al_get_blender(&op, &src, &dst);
-    if (!presented) {
-        // The first frame is copied with the library's default blending onto black: the software
-        // rasteriser has already built its code for that (text drawn into the buffer uses it),
-        // and the pixels are those of a plain copy. Building the code for the copies below (a
-        // large part of a first frame) is left to the second frame.
-        presented = true;
-        al_set_blender(ALLEGRO_ADD, ALLEGRO_ONE, ALLEGRO_INVERSE_ALPHA);
-        al_draw_scaled_bitmap(buffer, 0.0f, 0.0f, w, h, x, y, scaledW, scaledH, 0);
-    } else if (!blitToBackbuffer(display, buffer, x, y, scaledW, scaledH)) {
-        // A framebuffer blit copies the same pixels for less than the textured quad the library
-        // draws, most of all on a software rasteriser at the larger zooms. Where there is none,
-        // the buffer replaces the back buffer's content (undefined after a flip in any case):
-        // copied without blending, which the software rasteriser does at far less cost.
+    // The buffer replaces what lies under the image, copied without blending. Where OpenGL has
+    // a framebuffer blit (X11, Windows' OpenGL driver) that copy costs Mesa's software
+    // rasteriser 0.86-0.88 of the textured quad's CPU time (docs/platforms.md); not in the
+    // first frame, where building the blit's code would delay the first picture.
+    if (!presented ||
+        !blitToBackbuffer(display, buffer, l.offsetX, l.offsetY, l.scaledW, l.scaledH)) {
+        int op = 0;
+        int src = 0;
+        int dst = 0;
+        al_get_blender(&op, &src, &dst);
         al_set_blender(ALLEGRO_ADD, ALLEGRO_ONE, ALLEGRO_ZERO);
-        al_draw_scaled_bitmap(buffer, 0.0f, 0.0f, w, h, x, y, scaledW, scaledH, 0);
+        al_draw_scaled_bitmap(buffer, 0.0f, 0.0f, static_cast<float>(screenW),
+                              static_cast<float>(screenH), l.offsetX, l.offsetY, l.scaledW,
+                              l.scaledH, 0);
+        al_set_blender(op, src, dst);
     }
-    al_set_blender(op, src, dst);
+    presented = true;
     releaseBufferTexture();
 
     followRefresh();

@@ -77,9 +77,11 @@ class Wine:
 
     def env(self, base):
         env = dict(base)
+        # Wine's own log is off unless a case asks for channels (TOLVAR_WINEDEBUG).
+        debug = env.pop("TOLVAR_WINEDEBUG", "-all")
         # A case's own overrides (a DLL preferred native) kept after the run's.
         overrides = ";".join(o for o in ("mscoree,mshtml=", base.get("WINEDLLOVERRIDES")) if o)
-        env.update(WINEPREFIX=self.prefix, WINEDEBUG="-all", WINEDLLOVERRIDES=overrides,
+        env.update(WINEPREFIX=self.prefix, WINEDEBUG=debug, WINEDLLOVERRIDES=overrides,
                    WINEARCH="win64")
         return env
 
@@ -337,3 +339,52 @@ def direct3d_on_the_game_thread(t):
             finally:
                 if key:
                     reg("delete", key, "/v", "csmt", "/f")
+
+
+# Direct3D 9 calls that copy a render target's pixels back to the CPU, as Wine's d3d9 channel
+# names them: each waits for the GPU to finish the frame.
+READBACK_CALLS = ("d3d9_device_GetRenderTargetData", "d3d9_device_GetFrontBufferData")
+
+
+def d3d9_calls_per_present(trace, skip):
+    """From Wine's trace+d3d9 log: the readback calls, and LockRect calls, after the first
+    `skip` presents, with the presents counted after them."""
+    presents = 0
+    readbacks = 0
+    locks = 0
+    for line in trace.splitlines():
+        if ":trace:d3d9:" not in line:
+            continue
+        if "d3d9_device_Present " in line or "d3d9_swapchain_Present " in line:
+            presents += 1
+        elif presents < skip:
+            continue
+        elif any(f"{name} " in line for name in READBACK_CALLS):
+            readbacks += 1
+        elif "d3d9_surface_LockRect " in line or "d3d9_texture_2d_LockRect " in line:
+            locks += 1
+    return max(0, presents - skip), readbacks, locks
+
+
+@case("pacing")
+def no_render_target_read_back(t):
+    """Under Direct3D nothing a frame draws is copied back from the GPU: not the buffer, not the
+    overlay's kept copy (the library copies a preserved bitmap drawn into after every Present).
+    The glyphs and sprites drawn once may be, in the first frames."""
+    if t.wine.driver != "d3d":
+        t.skipped.append("[every row] left out: the OpenGL driver does not go through Wine's "
+                         "Direct3D")
+        return
+    skip = 30
+    with t.row("the test scene, 3 s"):
+        app = t.run(env=dict(t.x.env(), TOLVAR_WINEDEBUG="trace+d3d9"))
+        app.window()
+        time.sleep(3.0)
+        check(app.end_with("Escape") == 0, "exit status not 0")
+        presents, readbacks, locks = d3d9_calls_per_present(app.errors, skip)
+        print(f"  {presents} presents after the first {skip}: {readbacks} render-target "
+              f"readbacks, {locks} surface locks")
+        check(presents >= 30, f"only {presents} presents after the first {skip} in 3 s")
+        check(readbacks == 0 and locks == 0,
+              f"{readbacks} render-target readbacks and {locks} surface locks in {presents} "
+              f"presents after the first {skip}")

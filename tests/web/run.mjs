@@ -881,6 +881,116 @@ webCase("skiff_before_a_gesture", async (env) => {
   } finally { await browser.close(); }
 });
 
+// -- pixels read back -----------------------------------------------------------------------
+
+// Counts, from before the page's scripts run, every WebGL call that copies pixels back from
+// the GPU (each waits for the GPU to finish: on the main thread, every frame it happens), the
+// draw calls, and the browser's animation frames.
+const COUNT_READBACKS = () => {
+  const gl = { readbacks: {}, draws: 0, frames: 0 };
+  window.tolvarGl = gl;
+  const protos = [window.WebGLRenderingContext, window.WebGL2RenderingContext].filter(Boolean).map(c => c.prototype);
+  for (const proto of protos) {
+    for (const name of ["readPixels", "copyTexImage2D", "copyTexSubImage2D", "getBufferSubData"]) {
+      const own = Object.getOwnPropertyDescriptor(proto, name);
+      if (!own) continue;
+      proto[name] = function (...a) { gl.readbacks[name] = (gl.readbacks[name] || 0) + 1; return own.value.apply(this, a); };
+    }
+    for (const name of ["drawArrays", "drawElements"]) {
+      const own = Object.getOwnPropertyDescriptor(proto, name);
+      proto[name] = function (...a) { gl.draws++; return own.value.apply(this, a); };
+    }
+  }
+  const tick = () => { gl.frames++; requestAnimationFrame(tick); };
+  requestAnimationFrame(tick);
+};
+
+function readGl(p) { return p.page.evaluate(() => JSON.parse(JSON.stringify(window.tolvarGl))); }
+
+// The WebGL calls of `seconds` of frames, from now.
+async function glOver(p, seconds) {
+  const a = await readGl(p);
+  await p.page.waitForTimeout(seconds * 1000);
+  const b = await readGl(p);
+  const readbacks = {};
+  for (const [k, v] of Object.entries(b.readbacks)) if (v !== (a.readbacks[k] || 0)) readbacks[k] = v - (a.readbacks[k] || 0);
+  return { frames: b.frames - a.frames, draws: b.draws - a.draws, readbacks };
+}
+
+// Nothing drawn the ordinary way is read back once a game runs: the off-screen buffer, the
+// overlay and text, sprites. What is drawn once (a glyph page, a sprite) may be kept at the
+// start, so the first second is left out.
+webCase("no_pixels_read_back", async (env) => {
+  const games = [
+    ["the test scene", () => pageFolder(env.program, "tolvar", testConfig({ zoom: 2 }), { "font.tga": fontTga() }),
+      p => waitWindowed(p, 320, 240, 2, 1, null)],
+    // Its own config.ini and TrueType font: the glyphs on the library's glyph pages.
+    ["the test scene as built", () => pageFolder(env.program, "tolvar", null),
+      p => waitFor("the scene running", () => p.state(), s => s.exit !== null || s.status === "Running")],
+    ["skiff playing", () => pageFolder(env.skiff, "skiff", null), async p => {
+      await skiffRunning(p);
+      await p.keys("KeyX");
+      await skiffLog(p, "the start", /> skiff: start\n/);
+      await p.page.keyboard.type("Ann");
+    }],
+  ];
+  const figures = [], problems = [];
+  for (const [label, folder, started] of games) {
+    const p = await Page.open(env.browser, folder(), { init: COUNT_READBACKS });
+    try {
+      await started(p);
+      await p.page.waitForTimeout(1000);
+      const seen = await glOver(p, 2);
+      const st = await p.state();
+      check(st.exit === null, `${label}: the game ended (${st.exit}): ${st.status}`);
+      // Drawing went on meanwhile: more draw calls than the frames' half.
+      check(seen.frames >= 30 && seen.draws >= seen.frames / 2, `${label}: ${seen.draws} draw calls in ${seen.frames} frames`);
+      const total = Object.values(seen.readbacks).reduce((a, v) => a + v, 0);
+      figures.push(`${label} ${(total / seen.frames).toFixed(2)} a frame over ${seen.frames} frames`);
+      if (total) problems.push(`${label}: pixels read back from WebGL ${total} times in ${seen.frames} frames: ${JSON.stringify(seen.readbacks)}`);
+    } finally { await p.close(); }
+  }
+  console.log(`web: no_pixels_read_back: ${figures.join("; ")}`);
+  check(!problems.length, problems.join("; "));
+});
+
+// -- a lost context -------------------------------------------------------------------------
+
+// The browser takes the page's WebGL context away (a GPU reset, too many contexts) and gives
+// it back: the game draws the scene again, or ends with an error naming the loss; a black
+// canvas with the game running on is what it must not do.
+webCase("webgl_context_lost", async (env) => {
+  const p = await Page.open(env.browser, pageFolder(env.program, "tolvar", testConfig({ zoom: 2 }), { "font.tga": fontTga() }));
+  try {
+    const reference = await waitWindowed(p, 320, 240, 2, 1, null);
+    const lost = await p.page.evaluate(async () => {
+      const c = document.getElementById("canvas");
+      const gl = c.getContext("webgl2") || c.getContext("webgl");
+      const ext = gl && gl.getExtension("WEBGL_lose_context");
+      if (!ext) return "no WEBGL_lose_context";
+      const restored = new Promise(r => c.addEventListener("webglcontextrestored", () => r("restored")));
+      ext.loseContext();
+      await new Promise(r => setTimeout(r, 500));
+      try { ext.restoreContext(); } catch (e) { return `not restored: ${e.name}`; }
+      return Promise.race([restored, new Promise(r => setTimeout(() => r("not restored"), 2000))]);
+    });
+    check(lost !== "no WEBGL_lose_context", "the page's context has no WEBGL_lose_context");
+    // Either outcome within 10 s: the scene right at zoom 2, or the end with the named line.
+    const seen = await waitFor(`the scene drawn again or the game ended (context ${lost})`, async () => {
+      const st = await p.state();
+      if (st.exit !== null) return { st };
+      const got = logicalImage(await p.shot(), Math.round(st.left), Math.round(st.top), 2, 320, 240);
+      return { st, problems: got.problems.length ? got.problems : sceneProblems(got.image, reference) };
+    }, v => v.st.exit !== null || v.problems.length === 0, 10000);
+    if (seen.st.exit !== null) {
+      check(seen.st.exit === "1", `the game ended with exit status ${seen.st.exit} after the loss: ${seen.st.status}`);
+      check(/> the page's WebGL context was lost: the game cannot draw any more\n/.test(seen.st.log),
+        `the log does not name the loss: ${JSON.stringify(seen.st.log)}`);
+    }
+    console.log(`web: webgl_context_lost: context ${lost}, ${seen.st.exit !== null ? `the game ended (${seen.st.exit})` : "the scene drawn again"}`);
+  } finally { await p.close(); }
+});
+
 // -- running ------------------------------------------------------------------------------
 
 // Root (CI) runs Chromium without its sandbox, which needs user namespaces root lacks here.

@@ -8,7 +8,6 @@ namespace tolvar {
 
 namespace {
 
-#ifndef TOLVAR_WEB_PASSES
 // clang-format off
 // Resolves at the browser's next animation frame: where it composites the canvas, at the
 // display's refresh rate.
@@ -16,7 +15,6 @@ EM_ASYNC_JS(void, nextAnimationFrame, (), {
     await new Promise(resolve => requestAnimationFrame(resolve));
 });
 // clang-format on
-#endif
 
 // The browser shows what the canvas holds only once the program returns to it, and delivers
 // input only then: a wait here must yield (emscripten_sleep, through Asyncify), never spin.
@@ -24,11 +22,6 @@ class WebFrameWait final : public FrameWait {
   public:
     double now() const override { return emscripten_get_now() / 1000.0; }
 
-#ifdef TOLVAR_WEB_PASSES
-    // Passes the browser calls once an animation frame (the benchmark's comparison only): no
-    // wait can yield inside one.
-    void until(double deadline) override { static_cast<void>(deadline); }
-#else
     void until(double deadline) override {
         const double left = deadline - now();
         if (left > 0.0) {
@@ -39,7 +32,6 @@ class WebFrameWait final : public FrameWait {
     // Every pass ends in a yield to the next animation frame, so a frame drawn is a frame shown
     // and the browser's refresh paces the loop, as vsync does on the desktop.
     void shown() override { nextAnimationFrame(); }
-#endif
 };
 
 }  // namespace

@@ -16,11 +16,12 @@ namespace tolvar {
 //   with tolvar::exitStatus (<tolvar/app/Exit.h>) so the page learns how it ended.
 // - Each pass starts by reading a monotonic clock (no library call): passSeconds() and
 //   runSeconds() hold the same values from the start of update to the end of draw.
-// - run() stops after the pass in which quit became true, or at once, returning
-//   non-zero, when update returns non-zero (draw is not called for that pass) or draw does.
-//   A draw that fails ends the run through the same error path as update (main skips done):
-//   the shell's own draw never fails, so its loop is unchanged, and a game's failure to draw
-//   (a font or bitmap it could not make) is not shown as a frame that silently stays old.
+// - run() stops after the pass in which quit or quitWithError became true (non-zero for the
+//   latter), or at once, returning non-zero, when update returns non-zero (draw is not called for
+//   that pass) or draw does. A draw that fails ends the run through the same error path as update
+//   (main skips done): the shell's own draw never fails, so its loop is unchanged, and a game's
+//   failure to draw (a font or bitmap it could not make) is not shown as a frame that silently
+//   stays old.
 // - run() never calls init or done; main calls them: init before run, and done after run
 //   only when run returned 0. A game's destructor releases what done would have after a
 //   failed init or update.
@@ -56,6 +57,9 @@ class TolvarGame {
 
     // Set it to end the loop after the current pass.
     bool quit = false;
+    // Set it to end the loop after the current pass with an error (run returns non-zero), for a
+    // failure found in update that does not stop the pass from drawing (after logging it).
+    bool quitWithError = false;
 
   private:
     double lastPass = 0.0;

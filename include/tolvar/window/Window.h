@@ -18,6 +18,14 @@ class Placement;
 struct KeyLatches;
 struct PlaceStep;
 
+// A bitmap drawn whole anew every frame (the shell's buffer, a game's layer or light map), w x h
+// on the GPU, of the current display. Its texture is not preserved: otherwise the library copies
+// every bitmap drawn into since the last flip back from the GPU after each flip (WebGL,
+// Direct3D), to restore it after a Direct3D device reset (every resize and mode switch, a lost
+// device), after which its pixels are undefined until drawn again. Null where the GPU cannot
+// hold it (a memory bitmap would be drawn in software every frame). The caller destroys it.
+ALLEGRO_BITMAP* createRedrawnBitmap(int w, int h);
+
 // Owns the display and the off-screen buffer the game draws
 // into, and presents that buffer windowed at a whole zoom or full-screen at the
 // largest whole scale that fits the monitor the window stands on.
@@ -47,6 +55,10 @@ class Window {
     // True once the window manager's close (button, Alt+F4) was asked for, or the system asked
     // the process to end (SIGTERM, SIGINT, SIGHUP; the console's close on Windows).
     bool closeRequested() const { return closeAsked; }
+    // True once the display can no longer show what is drawn: the browser lost the page's WebGL
+    // context, and with it every texture, program and buffer the library made (pollEvents logs
+    // it). ShellGame then ends the run with an error.
+    bool displayLost() const { return lost; }
     // This pass's keys, characters, mouse buttons and gamepads, as pollEvents took them in
     // (see Input for what a game may rely on). The window plugs gamepads in and out itself as
     // the library reports them (al_reconfigure_joysticks), with a log line for each.
@@ -118,6 +130,7 @@ class Window {
     ALLEGRO_EVENT_QUEUE* events = nullptr;
     Input passInput;
     bool closeAsked = false;
+    bool lost = false;
     // False until the first frame is presented: that one is copied the cheapest way to start.
     bool presented = false;
     // Frame pacing: the decision (with what it follows), and the platform's clock and wait.

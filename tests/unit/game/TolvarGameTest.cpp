@@ -12,20 +12,26 @@ namespace tolvar {
 namespace {
 
 // A game whose hooks follow a script: on pass `failUpdateAt` update fails, on pass
-// `failDrawAt` draw fails, and update sets quit on pass `quitAt` (0: never). It records the
+// `failDrawAt` draw fails, update sets quit on pass `quitAt` and quitWithError on pass `failedAt`
+// (0: never). It records the
 // hooks in the order run called them.
 class ScriptedGame : public TolvarGame {
   public:
     int failUpdateAt = 0;
     int failDrawAt = 0;
     int quitAt = 0;
+    int failedAt = 0;
     std::string calls;
 
     int update() override {
         ++pass;
         calls += "u";
-        if (pass == quitAt) {
+        // A loop that would not end is cut short, so the case fails instead of hanging.
+        if (pass == quitAt || pass == 8) {
             quit = true;
+        }
+        if (pass == failedAt) {
+            quitWithError = true;
         }
         return pass == failUpdateAt ? 1 : 0;
     }
@@ -44,21 +50,26 @@ TEST(TolvarGameRun, EndsOnQuitOrAtTheFirstFailingHook) {
         int failUpdateAt;
         int failDrawAt;
         int quitAt;
+        int failedAt;
         int status;  // 0, or 1 for non-zero
         std::string calls;
     };
     const std::vector<Case> cases = {
-        {"quit set in update: that pass still draws", 0, 0, 3, 0, "ududud"},
-        {"update fails: no draw for that pass", 2, 0, 5, 1, "udu"},
-        {"draw fails: no further pass", 0, 2, 5, 1, "udud"},
-        {"draw fails in the pass that quits", 0, 3, 3, 1, "ududud"},
-        {"update fails in the pass that quits", 3, 0, 3, 1, "ududu"},
+        {"quit set in update: that pass still draws", 0, 0, 3, 0, 0, "ududud"},
+        {"update fails: no draw for that pass", 2, 0, 5, 0, 1, "udu"},
+        {"draw fails: no further pass", 0, 2, 5, 0, 1, "udud"},
+        {"draw fails in the pass that quits", 0, 3, 3, 0, 1, "ududud"},
+        {"update fails in the pass that quits", 3, 0, 3, 0, 1, "ududu"},
+        {"quitWithError set in update: that pass still draws, then an error", 0, 0, 0, 2, 1,
+         "udud"},
+        {"quitWithError wins over quit in the same pass", 0, 0, 2, 2, 1, "udud"},
     };
     for (const Case& c : cases) {
         ScriptedGame game;
         game.failUpdateAt = c.failUpdateAt;
         game.failDrawAt = c.failDrawAt;
         game.quitAt = c.quitAt;
+        game.failedAt = c.failedAt;
         const int status = game.run();
         EXPECT_EQ(status != 0 ? 1 : 0, c.status) << c.what;
         EXPECT_EQ(game.calls, c.calls) << c.what;
