@@ -113,6 +113,12 @@ Window::~Window() {
     log("- Window ! \n");
 }
 
+void Window::setIcons(std::vector<ALLEGRO_BITMAP*>& bitmaps) {
+    if (display && !bitmaps.empty()) {
+        desktop->setIcons(display, bitmaps);
+    }
+}
+
 int Window::init() {
     // Registers the library's shutdown with atexit, so every handle must be gone before main
     // returns.

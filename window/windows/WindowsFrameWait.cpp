@@ -7,6 +7,7 @@
 
 #include "window/FramePacer.h"
 #include "window/FrameWait.h"
+#include "window/windows/WineQuirks.h"
 
 // Windows 10 1803 and later; older systems refuse the flag and the timer falls back.
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
@@ -24,7 +25,7 @@ using DelayExecution = LONG(NTAPI*)(BOOLEAN alertable, PLARGE_INTEGER interval);
 // construction to destruction.
 class WindowsFrameWait final : public FrameWait {
   public:
-    WindowsFrameWait() {
+    explicit WindowsFrameWait(const WineQuirks& wine) {
         LARGE_INTEGER frequency{};
         QueryPerformanceFrequency(&frequency);
         secondsPerCount = 1.0 / static_cast<double>(frequency.QuadPart);
@@ -40,7 +41,9 @@ class WindowsFrameWait final : public FrameWait {
             tickRaised = timeBeginPeriod(1) == TIMERR_NOERROR;
             timer = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
         }
-        chooseSleep();
+        if (wine.trySleeps()) {
+            chooseSleep();
+        }
     }
 
     ~WindowsFrameWait() override {
@@ -77,12 +80,13 @@ class WindowsFrameWait final : public FrameWait {
     }
 
   private:
-    // How closely a sleep ends is the system's, not the API's: Windows ends a waitable timer's
-    // wait close to its moment and NtDelayExecution on the system's tick, while Wine 8 ends the
-    // timer's on its server's millisecond tick (0.4 ms late on average, 0.8 ms at worst here)
-    // and NtDelayExecution within 0.1-0.2 ms, in the process. The one the wake margin must
-    // cover least, and so holds the core least, is found by trying both before the first
-    // frame: a few milliseconds, or one tick where NtDelayExecution is coarse.
+    // Under Wine (WineQuirks::trySleeps): Windows ends a waitable timer's wait close to its
+    // moment and NtDelayExecution on the system's tick, while Wine 8.0 ends the timer's on its
+    // server's millisecond tick (0.4 ms late on average, 0.8 ms at worst here) and
+    // NtDelayExecution within 0.1-0.2 ms, in the process. The one the wake margin must cover
+    // least, and so holds the core least, is found by trying both before the first frame: a
+    // few milliseconds, or one tick where NtDelayExecution is coarse. Goes once Wine's timer
+    // wakes as closely as its delay.
     void chooseSleep() {
         if (!timer || !delayExecution) {
             return;
@@ -136,6 +140,8 @@ class WindowsFrameWait final : public FrameWait {
 
 }  // namespace
 
-std::unique_ptr<FrameWait> makeFrameWait() { return std::make_unique<WindowsFrameWait>(); }
+std::unique_ptr<FrameWait> makeFrameWait() {
+    return std::make_unique<WindowsFrameWait>(WineQuirks::once());
+}
 
 }  // namespace tolvar
