@@ -23,7 +23,7 @@ using DelayExecution = LONG(NTAPI*)(BOOLEAN alertable, PLARGE_INTEGER interval);
 
 // The timer and, where it falls back, the raised system tick: both held here alone, from
 // construction to destruction.
-class WindowsFrameWait final : public FrameWait {
+class WindowsFrameWait final : public SleepingFrameWait {
   public:
     explicit WindowsFrameWait(const WineQuirks& wine) {
         LARGE_INTEGER frequency{};
@@ -65,21 +65,16 @@ class WindowsFrameWait final : public FrameWait {
         return static_cast<double>(count.QuadPart) * secondsPerCount;
     }
 
-    void until(double deadline) override {
-        const double wake = deadline - margin;
+  private:
+    void sleepUntil(double wake) override {
         const double left = wake - now();
         if (left > 0.0) {
             sleepFor(left, byDelay);
-            margin = nextWakeMargin(margin, now() - wake);
-        }
-        // The rest waited out holding the core, never yielding it: on a busy machine a yielded
-        // core comes back on the scheduler's next tick, milliseconds later.
-        while (now() < deadline) {
-            YieldProcessor();
         }
     }
 
-  private:
+    void pause() override { YieldProcessor(); }
+
     // Under Wine (WineQuirks::trySleeps): Windows ends a waitable timer's wait close to its
     // moment and NtDelayExecution on the system's tick, while Wine 8.0 ends the timer's on its
     // server's millisecond tick (0.4 ms late on average, 0.8 ms at worst here) and
@@ -134,7 +129,6 @@ class WindowsFrameWait final : public FrameWait {
     DelayExecution delayExecution = nullptr;
     bool byDelay = false;  // sleeps by NtDelayExecution, else by the timer
     bool tickRaised = false;
-    double margin = kFirstWakeMargin;
     double secondsPerCount = 0.0;
 };
 
