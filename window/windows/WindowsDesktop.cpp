@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <atomic>
 
+#include "window/windows/WindowsProcess.h"
+
 namespace tolvar {
 
 namespace {
@@ -127,6 +129,7 @@ void WindowsDesktop::track(ALLEGRO_DISPLAY* display) {
     hook = SetWindowsHookExW(WH_CALLWNDPROC, watchSent, nullptr,
                              GetWindowThreadProcessId(static_cast<HWND>(window), nullptr));
     readWindowPlace(GetTickCount64());
+    watchSessionEnd();
 }
 
 bool WindowsDesktop::readWindowPlace(unsigned long long now) {
