@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 #include "window/windows/WindowsProcess.h"
 
@@ -73,7 +74,7 @@ std::unique_ptr<Desktop> makeDesktop() {
     return std::make_unique<WindowsDesktop>(WineQuirks::once());
 }
 
-WindowsDesktop::WindowsDesktop(const WineQuirks& wine_) : wine(wine_) {}
+WindowsDesktop::WindowsDesktop(WineQuirks wine_) : wine(std::move(wine_)) {}
 WindowsDesktop::~WindowsDesktop() { unwatch(); }
 
 void WindowsDesktop::unwatch() {

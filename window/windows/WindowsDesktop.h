@@ -15,7 +15,7 @@ namespace tolvar {
 // window thread). Wine's faults are mended by its WineQuirks, which do nothing on Windows.
 class WindowsDesktop final : public Desktop {
   public:
-    explicit WindowsDesktop(const WineQuirks& wine);
+    explicit WindowsDesktop(WineQuirks wine);
     ~WindowsDesktop() override;
     WindowsDesktop(const WindowsDesktop&) = delete;
     WindowsDesktop& operator=(const WindowsDesktop&) = delete;

@@ -1,8 +1,8 @@
 #include "window/windows/WineQuirks.h"
 
-#include <tolvar/app/Log.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -122,14 +122,18 @@ WineQuirks WineQuirks::detect() {
             reinterpret_cast<void*>(GetProcAddress(ntdll, "wine_get_version")));
     }
     if (getVersion) {
-        const char* version = getVersion();
-        found.wineVersion = version ? version : "";
+        const char* text = getVersion();
+        found.wineVersion = text ? text : "";
     }
     const char* setting = std::getenv("TOLVAR_WINE_QUIRKS");
     found.active = wineQuirksWanted(getVersion != nullptr, setting);
     if (getVersion && !found.active) {
-        log("Wine " + found.wineVersion +
-            ": its workarounds are off (TOLVAR_WINE_QUIRKS=" + setting + ")\n");
+        // On the standard error: the log reads as on Windows, whose run this one stands for.
+        const std::string notice = "Wine " + found.wineVersion +
+                                   ": its workarounds are off (TOLVAR_WINE_QUIRKS=" + setting +
+                                   ")\n";
+        std::fputs(notice.c_str(), stderr);
+        std::fflush(stderr);
     }
     return found;
 }
@@ -210,10 +214,11 @@ bool WineQuirks::setIcons(void* window, const std::vector<ALLEGRO_BITMAP*>& bitm
         }
         return false;
     }
-    const auto hwnd = static_cast<HWND>(window);
+    auto* const hwnd = static_cast<HWND>(window);
     for (const auto& [type, icon] :
          {std::pair<WPARAM, HICON>{ICON_SMALL, smallIcon}, {ICON_BIG, bigIcon}}) {
-        auto old = reinterpret_cast<HICON>(
+        // WM_SETICON answers with the icon it replaced, as an integer.
+        auto* old = reinterpret_cast<HICON>(  // NOLINT(performance-no-int-to-ptr)
             SendMessageW(hwnd, WM_SETICON, type, reinterpret_cast<LPARAM>(icon)));
         if (old) {
             DestroyIcon(old);

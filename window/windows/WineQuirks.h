@@ -57,8 +57,8 @@ class StrayWatch {
 class WineQuirks {
   public:
     WineQuirks() = default;
-    // Looks for Wine (ntdll exports wine_get_version) and reads TOLVAR_WINE_QUIRKS; logs a
-    // line when the workarounds were turned off under Wine.
+    // Looks for Wine (ntdll exports wine_get_version) and reads TOLVAR_WINE_QUIRKS; says on
+    // the standard error when the workarounds were turned off under Wine.
     static WineQuirks detect();
     // What detect() found at the first call, which the desktop and the frame wait are made
     // with: the process looks once.

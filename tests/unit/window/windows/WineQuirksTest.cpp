@@ -16,19 +16,19 @@ const MonitorRect kSmall = rect(1920, 0, 3286, 768);
 TEST(WineQuirksWanted, UnderWineUnlessTurnedOff) {
     struct Case {
         const char* what;
+        const char* setting;  // null: unset
         bool underWine;
-        const char* setting;
         bool wanted;
     };
     const Case cases[] = {
-        {"Windows itself", false, nullptr, false},
-        {"Windows, the variable set off", false, "off", false},
-        {"Windows, the variable set otherwise", false, "on", false},
-        {"Wine", true, nullptr, true},
-        {"Wine, turned off", true, "off", false},
-        {"Wine, the variable empty", true, "", true},
-        {"Wine, another word", true, "no", true},
-        {"Wine, off in capitals", true, "OFF", true},
+        {"Windows itself", nullptr, false, false},
+        {"Windows, the variable set off", "off", false, false},
+        {"Windows, the variable set otherwise", "on", false, false},
+        {"Wine", nullptr, true, true},
+        {"Wine, turned off", "off", true, false},
+        {"Wine, the variable empty", "", true, true},
+        {"Wine, another word", "no", true, true},
+        {"Wine, off in capitals", "OFF", true, true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(wineQuirksWanted(c.underWine, c.setting), c.wanted) << c.what;
