@@ -152,9 +152,10 @@ void WineQuirks::beforeDisplays() const {
     // stops its update thread and waits until the thread says it is done; the thread then
     // returns through the library, unmapped by then: on a busy machine the process crashed
     // at exit, after its last log line ("page fault on execute access" inside xinput1_4.dll).
-    // Found by the harness's crash reports in Wine runs on a loaded machine; no case shows it
-    // on demand. Pinned, the library stays until the process ends, which stops the thread
-    // itself. Goes once Wine's XInput waits for its thread to be out of the library.
+    // Turned off, startup/planted_dlls saw such a crash ("page fault on execute access") in 2
+    // of 5 runs of e2e.wine.startup on a loaded machine. Pinned, the library stays until the
+    // process ends, which stops the thread itself. Goes once Wine's XInput waits for its
+    // thread to be out of the library.
     for (const wchar_t* name : {L"xinput1_4.dll", L"xinput1_3.dll"}) {
         HMODULE module = nullptr;
         GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN, name, &module);
