@@ -13,8 +13,9 @@ namespace tolvar {
 // the desktop and the frame wait: on Windows itself none of them runs. Each states the fault,
 // the versions seen, the end-to-end case that shows it and what lets it go.
 //
-// Only the decisions are in this header, free of windows.h, so the native unit tests check
-// them too; the calls into Win32 are WineQuirks.cpp's.
+// The header is free of windows.h, and the decisions are pure (WineDecisions.cpp, built on
+// every platform), so the native unit tests check them too; the calls into Win32 are
+// WineQuirks.cpp's.
 
 // Whether the workarounds run: under Wine, unless the environment variable
 // TOLVAR_WINE_QUIRKS says "off" (to see what each one mends). `setting` is that variable's
