@@ -1,6 +1,7 @@
 #include "game/Icon.h"
 
 #include <png.h>
+#include <tolvar/window/Window.h>
 
 #include <algorithm>
 #include <csetjmp>
@@ -258,10 +259,6 @@ bool IconBitmaps::make(const IconImage& image) {
     return !bitmaps.empty();
 }
 
-void IconBitmaps::setOn(ALLEGRO_DISPLAY* display) {
-    if (!bitmaps.empty()) {
-        al_set_display_icons(display, static_cast<int>(bitmaps.size()), bitmaps.data());
-    }
-}
+void IconBitmaps::setOn(Window& window) { window.setIcons(bitmaps); }
 
 }  // namespace tolvar

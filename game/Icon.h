@@ -11,6 +11,8 @@
 
 namespace tolvar {
 
+class Window;
+
 // A square icon image: 0xAARRGGBB values row by row, alpha not premultiplied (as _NET_WM_ICON
 // and the PNG hold it).
 struct IconImage {
@@ -81,7 +83,7 @@ class IconBitmaps {
     // False, after releasing any made so far, when the library cannot make one.
     bool make(const IconImage& image);
     // Gives them to the display: _NET_WM_ICON on X11, WM_SETICON small and big on Windows.
-    void setOn(ALLEGRO_DISPLAY* display);
+    void setOn(Window& window);
 
   private:
     void release();

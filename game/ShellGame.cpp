@@ -97,7 +97,7 @@ int ShellGame::start(FontKeys fontKeys, Sound sound) {
             log("failed to make the window's icon\n");
             return 1;
         }
-        bitmaps.setOn(window_->getDisplay());
+        bitmaps.setOn(*window_);
     }
 
     if (!s.mainFont.empty()) {

@@ -121,7 +121,7 @@ cppcheck --std=c++17 --language=c++ -I include -I . --library=googletest \
 # The Windows-only sources as Windows compiles them: only that configuration is checked.
 echo "cppcheck, Windows: ${#win_sources[@]} files"
 mkdir -p build-tidy-windows/cppcheck
-cppcheck --std=c++17 --language=c++ -I include -I . --library=windows --platform=win64 \
+cppcheck --std=c++17 --language=c++ -I include -I . --library=windows --library=googletest --platform=win64 \
   -D_WIN32 -D_WIN64 -DWIN32 --enable=warning,style,performance,portability --inline-suppr \
   --suppress=missingIncludeSystem --error-exitcode=1 --quiet -j 2 \
   --cppcheck-build-dir=build-tidy-windows/cppcheck "${win_sources[@]}" ||

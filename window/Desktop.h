@@ -46,6 +46,12 @@ class Desktop {
     // a key acts where the window stands when it is pressed.
     virtual bool windowPositionNow(int& x, int& y) { return windowPosition(x, y); }
 
+    // Sets the window's icons from bitmaps of the sides the game has (the library picks and
+    // scales); a platform whose window system faults there overrides it.
+    virtual void setIcons(ALLEGRO_DISPLAY* display, std::vector<ALLEGRO_BITMAP*>& bitmaps) {
+        al_set_display_icons(display, static_cast<int>(bitmaps.size()), bitmaps.data());
+    }
+
     // Destroys the game's display; a platform whose window system faults there overrides it.
     virtual void destroyDisplay(ALLEGRO_DISPLAY* display) { al_destroy_display(display); }
 

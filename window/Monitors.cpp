@@ -92,13 +92,6 @@ WindowPosition centredFrom(const MonitorRect& createdOn, const MonitorRect& targ
     return {target.x1 - createdOn.x1 + centred.x, target.y1 - createdOn.y1 + centred.y};
 }
 
-bool strayedFromCover(const std::vector<MonitorRect>& monitors, const MonitorRect& covering,
-                      const MonitorRect& window) {
-    return !sameRect(window, covering) &&
-           std::none_of(monitors.begin(), monitors.end(),
-                        [&window](const MonitorRect& m) { return sameRect(m, window); });
-}
-
 std::optional<int> monitorToRefit(const std::vector<MonitorRect>& monitors,
                                   const MonitorRect& window) {
     if (monitors.empty()) {

@@ -57,12 +57,6 @@ int displayAdapter(std::uint32_t libraryVersion, int monitor);
 // corner to the position).
 WindowPosition centredFrom(const MonitorRect& createdOn, const MonitorRect& target, int w, int h);
 
-// Whether a full-screen window that was made to cover `covering` has strayed from it: it now
-// stands anywhere else than exactly on a monitor. A window moved wholly onto another monitor
-// (a window manager's move, the player's Win+Shift+Arrow) covers that one and has not strayed.
-bool strayedFromCover(const std::vector<MonitorRect>& monitors, const MonitorRect& covering,
-                      const MonitorRect& window);
-
 // The monitor a full-screen window must be made to cover again: the one holding its top-left
 // corner (as everywhere else), when the window does not cover that monitor exactly, because the
 // window manager left it at its old size or place after the monitors changed. None when it

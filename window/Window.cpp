@@ -110,6 +110,12 @@ Window::~Window() {
     log("- Window ! \n");
 }
 
+void Window::setIcons(std::vector<ALLEGRO_BITMAP*>& bitmaps) {
+    if (display && !bitmaps.empty()) {
+        desktop->setIcons(display, bitmaps);
+    }
+}
+
 int Window::init() {
     // The library is set up by the window's owner (Library), before the window.
     if (!al_is_system_installed()) {

@@ -388,3 +388,36 @@ def no_render_target_read_back(t):
         check(readbacks == 0 and locks == 0,
               f"{readbacks} render-target readbacks and {locks} surface locks in {presents} "
               f"presents after the first {skip}")
+
+
+@case("startup")
+def session_end_like_the_close_button(t):
+    """The session's end (logoff or shutdown: WM_QUERYENDSESSION, then WM_ENDSESSION to every
+    window of the process, here from wineboot --end-session, which ends a process still there
+    once each window has returned from WM_ENDSESSION) ends the game as the window's close button
+    does, windowed or full-screen: the normal shutdown, every line of the lifecycle log, status
+    0."""
+    rows = [
+        # label, full-screen first
+        ("windowed", False),
+        ("full-screen", True),
+    ]
+    for label, full in rows:
+        with t.row(label):
+            app = t.run()
+            app.window()
+            if full:
+                app.press("alt", "Return")
+                app.wait_fullscreen(0)
+            try:
+                ended = subprocess.run([WINE64, "wineboot", "--end-session"],
+                                       env=t.wine.env(t.x.env()), stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.PIPE, timeout=60, check=False)
+            finally:
+                # Any other process of the prefix with a window was ended with it.
+                t.wine.restart()
+            check(ended.returncode == 0, f"wineboot --end-session: status {ended.returncode}, "
+                  f"{ended.stderr.decode(errors='replace')[-500:]}")
+            rc = app.wait_exit(timeout=10, what="the session's end")
+            check(rc == 0, f"exit status {rc}, want 0; stdout:\n{app.output}")
+            check_log(app, LOG_START + LOG_END)

@@ -4,6 +4,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
+#include <utility>
+
+#include "window/windows/WindowsProcess.h"
 
 namespace tolvar {
 
@@ -47,12 +51,43 @@ BOOL CALLBACK addMonitor(HMONITOR handle, HDC /*dc*/, LPRECT /*area*/, LPARAM da
     return TRUE;
 }
 
+// Set on the library's window thread, read once a pass.
+std::atomic<bool> displayChanged{false};
+
+// Sees the messages sent to the game's window before its procedure does, on the library's
+// window thread; nothing the library keeps is touched there.
+LRESULT CALLBACK watchSent(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HC_ACTION) {
+        // lParam carries the message's CWPSTRUCT.
+        const auto* sent =
+            reinterpret_cast<const CWPSTRUCT*>(lParam);  // NOLINT(performance-no-int-to-ptr)
+        if (sent->message == WM_DISPLAYCHANGE) {
+            displayChanged.store(true);
+        }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
 }  // namespace
 
-std::unique_ptr<Desktop> makeDesktop() { return std::make_unique<WindowsDesktop>(); }
+std::unique_ptr<Desktop> makeDesktop() {
+    return std::make_unique<WindowsDesktop>(WineQuirks::once());
+}
 
-WindowsDesktop::WindowsDesktop() = default;
-WindowsDesktop::~WindowsDesktop() = default;
+WindowsDesktop::WindowsDesktop(WineQuirks wine_) : wine(std::move(wine_)) {}
+WindowsDesktop::~WindowsDesktop() { unwatch(); }
+
+void WindowsDesktop::unwatch() {
+    if (hook) {
+        UnhookWindowsHookEx(static_cast<HHOOK>(hook));
+        hook = nullptr;
+    }
+}
+
+void WindowsDesktop::destroyDisplay(ALLEGRO_DISPLAY* display) {
+    unwatch();  // the hook is on the display's thread, which ends with it
+    al_destroy_display(display);
+}
 
 bool WindowsDesktop::open() {
     readMonitors(GetTickCount64());
@@ -90,7 +125,12 @@ bool WindowsDesktop::readMonitors(unsigned long long now) {
 
 void WindowsDesktop::track(ALLEGRO_DISPLAY* display) {
     window = al_get_win_window_handle(display);
+    unwatch();
+    displayChanged.store(false);
+    hook = SetWindowsHookExW(WH_CALLWNDPROC, watchSent, nullptr,
+                             GetWindowThreadProcessId(static_cast<HWND>(window), nullptr));
     readWindowPlace(GetTickCount64());
+    watchSessionEnd();
 }
 
 bool WindowsDesktop::readWindowPlace(unsigned long long now) {
@@ -110,27 +150,9 @@ bool WindowsDesktop::readWindowPlace(unsigned long long now) {
 }
 
 bool WindowsDesktop::strayedLongEnough(unsigned long long now) {
-    // Wine 8 under an X window manager: after the library's switch (which hides the window,
-    // resizes and moves it, and shows it again) Win32 now and then takes a stale place from the
-    // manager, 0, 0, while X has the window on its monitor; no later event corrects it. A plain
-    // Win32 program making the same calls from the library's window thread showed it in 6 of 20
-    // starts on a loaded machine, and in none without the hiding. Once the window has stood
-    // off every monitor for a moment (a move in progress is left alone), it is put back on the
-    // monitor it was made to cover; on Windows nothing else moves a full-screen window so.
-    constexpr unsigned long long kStillMs = 500;
-    if (!covering || !positionKnown || !strayedFromCover(currentRects, *covering, place)) {
-        strayedAt = 0;
-        return false;
-    }
-    if (strayedAt == 0) {
-        strayedAt = now;
-        return false;
-    }
-    if (now - strayedAt < kStillMs) {
-        return false;
-    }
-    strayedAt = 0;
-    return true;
+    const bool strayed =
+        wine.on() && covering && positionKnown && strayedFromCover(currentRects, *covering, place);
+    return stray.putBackDue(strayed, now);
 }
 
 void WindowsDesktop::putBack(unsigned long long now) {
@@ -140,71 +162,17 @@ void WindowsDesktop::putBack(unsigned long long now) {
     readWindowPlace(now);
 }
 
-void WindowsDesktop::beforeDisplays() {
-    // Allegro 5.2.11's joystick driver loads XInput (xinput1_4.dll, else xinput1_3.dll) and
-    // frees it when it is uninstalled, at exit (src/win/wjoyxi.c). Wine 8's XInput, freed so,
-    // stops its update thread and waits until the thread says it is done; the thread then
-    // returns through the library, unmapped by then: on a busy machine the process crashed
-    // at exit, after its last log line ("page fault on execute access" inside xinput1_4.dll).
-    // Pinned, the library stays until the process ends, which stops the thread itself.
-    for (const wchar_t* name : {L"xinput1_4.dll", L"xinput1_3.dll"}) {
-        HMODULE module = nullptr;
-        GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN, name, &module);
-    }
-    drawOnGameThreadUnderWine();
-}
+void WindowsDesktop::beforeDisplays() { wine.beforeDisplays(); }
 
-void WindowsDesktop::drawOnGameThreadUnderWine() {
-    // Wine 8.0's Direct3D (wined3d) runs the device's commands on a thread of its own, which
-    // between commands checks for new ones ten million times before it sleeps: paced at 60
-    // frames a second it never sleeps and holds a whole core (0.8 CPU seconds a second here,
-    // four times what the game's own thread takes). The shell's frames are a few quads, so
-    // wined3d runs them on the calling thread instead ("csmt" off), as its configuration
-    // allows; a player's own setting of it, in the environment or the registry, is left as it
-    // is. Windows reads none of this. Allegro loads Direct3D (d3d9.dll, which loads wined3d)
-    // when the first display is made, so this comes before.
-    constexpr const char* kVariable = "WINE_D3D_CONFIG";
-    constexpr const char* kValue = "csmt=0x0";
-    if (GetEnvironmentVariableA(kVariable, nullptr, 0) != 0) {
-        return;
+void WindowsDesktop::setIcons(ALLEGRO_DISPLAY* display, std::vector<ALLEGRO_BITMAP*>& bitmaps) {
+    if (!wine.setIcons(al_get_win_window_handle(display), bitmaps)) {
+        al_set_display_icons(display, static_cast<int>(bitmaps.size()), bitmaps.data());
     }
-    std::wstring exe(MAX_PATH, L'\0');
-    const DWORD length = GetModuleFileNameW(nullptr, exe.data(), static_cast<DWORD>(exe.size()));
-    exe.resize(length);
-    const std::wstring exeName = exe.substr(exe.find_last_of(L"\\/") + 1);
-    for (const std::wstring& key : {std::wstring(L"Software\\Wine\\Direct3D"),
-                                    L"Software\\Wine\\AppDefaults\\" + exeName + L"\\Direct3D"}) {
-        if (RegGetValueW(HKEY_CURRENT_USER, key.c_str(), L"csmt", RRF_RT_ANY, nullptr, nullptr,
-                         nullptr) == ERROR_SUCCESS) {
-            return;
-        }
-    }
-    SetEnvironmentVariableA(kVariable, kValue);
-    // wined3d reads it with the C runtime's getenv (ucrtbase.dll), whose copy of the
-    // environment was taken when that runtime was loaded; this program's runtime is another.
-    if (HMODULE crt = GetModuleHandleW(L"ucrtbase.dll")) {
-        using PutEnv = int(__cdecl*)(const char*, const char*);
-        if (auto put = reinterpret_cast<PutEnv>(
-                reinterpret_cast<void*>(GetProcAddress(crt, "_putenv_s")))) {
-            put(kVariable, kValue);
-        }
-    }
-}
-
-void WindowsDesktop::retakeState() {
-    // Wine 8 tells the X window manager that a window is full-screen (_NET_WM_STATE) from its
-    // own list of monitors when the program places the window, not when a move it did not ask
-    // for (the window manager's, after the monitors changed) comes in or the list changes: a
-    // window left on a monitor before Wine's list had it stayed framed and below the panels,
-    // exactly covering the monitor. A frame change, asked for once the list is new here,
-    // makes the state be taken again; on Windows it moves nothing.
-    SetWindowPos(static_cast<HWND>(window), nullptr, 0, 0, 0, 0,
-                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
 void WindowsDesktop::coverMonitor(ALLEGRO_DISPLAY* display, const MonitorRect& monitor) {
     covering = monitor;
-    strayedAt = 0;
+    stray.moved();
     const int w = monitor.x2 - monitor.x1;
     const int h = monitor.y2 - monitor.y1;
     // Only a size the library got wrong is corrected: its own switch has placed the window,
@@ -223,12 +191,10 @@ void WindowsDesktop::coverMonitor(ALLEGRO_DISPLAY* display, const MonitorRect& m
 Desktop::Changes WindowsDesktop::poll() {
     // Both are read again, as local calls, at a cadence that costs nothing per frame: the
     // window's place often enough that a key pressed just after a move acts where the window
-    // now stands, the monitors once a second and after each move (Wine 8 does not always pass a
-    // monitor's new mode on as WM_DISPLAYCHANGE, and a window manager moves a window whose
-    // monitor changed). The window's messages would tell sooner, but they arrive on the
-    // library's window thread, through a list of callbacks it walks with no lock.
+    // now stands, the monitors after each move (a window manager moves a window whose monitor
+    // changed), after WM_DISPLAYCHANGE and, under Wine, once a second. The window's messages
+    // would tell of moves sooner, but they arrive on the library's window thread.
     constexpr unsigned long long kPlaceMs = 100;
-    constexpr unsigned long long kMonitorsMs = 1000;
     const unsigned long long now = GetTickCount64();
     Changes changes;
     const bool placeDue = now - placeReadAt >= kPlaceMs;
@@ -237,7 +203,9 @@ Desktop::Changes WindowsDesktop::poll() {
     }
     changes.window = changes.window || movedUnreported;
     movedUnreported = false;
-    if (changes.window || now - monitorsReadAt >= kMonitorsMs) {
+    const unsigned long long every = wine.monitorsEveryMs();
+    if (changes.window || displayChanged.exchange(false) ||
+        (every != 0 && now - monitorsReadAt >= every)) {
         changes.monitors = readMonitors(now);  // a reading that repeats the last one is none
     }
     // The layout for new monitors goes by where the window stands as they came.
@@ -245,10 +213,10 @@ Desktop::Changes WindowsDesktop::poll() {
         changes.window = readWindowPlace(now);
     }
     if (changes.window) {
-        strayedAt = 0;  // still moving: looked at again once it has stood still
+        stray.moved();  // still moving: looked at again once it has stood still
     }
     if (covering && (changes.monitors || changes.window)) {
-        retakeState();
+        wine.retakeFullscreenState(window);
     }
     if (strayedLongEnough(now)) {
         // The list may be up to a second old: a window covering a monitor that came since is

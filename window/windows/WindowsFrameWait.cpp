@@ -7,6 +7,7 @@
 
 #include "window/FramePacer.h"
 #include "window/FrameWait.h"
+#include "window/windows/WineQuirks.h"
 
 // Windows 10 1803 and later; older systems refuse the flag and the timer falls back.
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
@@ -22,9 +23,9 @@ using DelayExecution = LONG(NTAPI*)(BOOLEAN alertable, PLARGE_INTEGER interval);
 
 // The timer and, where it falls back, the raised system tick: both held here alone, from
 // construction to destruction.
-class WindowsFrameWait final : public FrameWait {
+class WindowsFrameWait final : public SleepingFrameWait {
   public:
-    WindowsFrameWait() {
+    explicit WindowsFrameWait(const WineQuirks& wine) {
         LARGE_INTEGER frequency{};
         QueryPerformanceFrequency(&frequency);
         secondsPerCount = 1.0 / static_cast<double>(frequency.QuadPart);
@@ -40,7 +41,9 @@ class WindowsFrameWait final : public FrameWait {
             tickRaised = timeBeginPeriod(1) == TIMERR_NOERROR;
             timer = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
         }
-        chooseSleep();
+        if (wine.trySleeps()) {
+            chooseSleep();
+        }
     }
 
     ~WindowsFrameWait() override {
@@ -62,27 +65,22 @@ class WindowsFrameWait final : public FrameWait {
         return static_cast<double>(count.QuadPart) * secondsPerCount;
     }
 
-    void until(double deadline) override {
-        const double wake = deadline - margin;
+  private:
+    void sleepUntil(double wake) override {
         const double left = wake - now();
         if (left > 0.0) {
             sleepFor(left, byDelay);
-            margin = nextWakeMargin(margin, now() - wake);
-        }
-        // The rest waited out holding the core, never yielding it: on a busy machine a yielded
-        // core comes back on the scheduler's next tick, milliseconds later.
-        while (now() < deadline) {
-            YieldProcessor();
         }
     }
 
-  private:
-    // How closely a sleep ends is the system's, not the API's: Windows ends a waitable timer's
-    // wait close to its moment and NtDelayExecution on the system's tick, while Wine 8 ends the
-    // timer's on its server's millisecond tick and NtDelayExecution in the process, sooner.
-    // How late each wakes depends on the machine and its load, so neither is assumed: the one
-    // the wake margin must cover least, and so holds the core least, is found by trying both
-    // before the first frame: a few milliseconds, or one tick where NtDelayExecution is coarse.
+    void pause() override { YieldProcessor(); }
+
+    // Under Wine (WineQuirks::trySleeps): Windows ends a waitable timer's wait close to its
+    // moment and NtDelayExecution on the system's tick, while Wine 8.0 ends the timer's on its
+    // server's millisecond tick and NtDelayExecution sooner, in the process. The one the wake
+    // margin must cover least, and so holds the core least, is found by trying both before the
+    // first frame: a few milliseconds, or one tick where NtDelayExecution is coarse. Goes once
+    // Wine's timer wakes as closely as its delay.
     void chooseSleep() {
         if (!timer || !delayExecution) {
             return;
@@ -130,12 +128,13 @@ class WindowsFrameWait final : public FrameWait {
     DelayExecution delayExecution = nullptr;
     bool byDelay = false;  // sleeps by NtDelayExecution, else by the timer
     bool tickRaised = false;
-    double margin = kFirstWakeMargin;
     double secondsPerCount = 0.0;
 };
 
 }  // namespace
 
-std::unique_ptr<FrameWait> makeFrameWait() { return std::make_unique<WindowsFrameWait>(); }
+std::unique_ptr<FrameWait> makeFrameWait() {
+    return std::make_unique<WindowsFrameWait>(WineQuirks::once());
+}
 
 }  // namespace tolvar

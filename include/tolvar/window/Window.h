@@ -86,6 +86,10 @@ class Window {
     // none, or on no pixel of the image.
     std::optional<LogicalPoint> mouseLogical() const;
 
+    // Sets the window's icon from bitmaps of one image at several sides; the window system
+    // copies them, so they may go afterwards.
+    void setIcons(std::vector<ALLEGRO_BITMAP*>& bitmaps);
+
     ALLEGRO_DISPLAY* getDisplay() const { return display; }
     ALLEGRO_BITMAP* getBuffer() const { return buffer; }
     int getScreenW() const { return screenW; }

@@ -260,29 +260,4 @@ TEST(MonitorToRefit, AFullScreenWindowNotCoveringTheMonitorItStandsOn) {
     }
 }
 
-TEST(StrayedFromCover, OnlyAPlaceOffEveryMonitorIsStrayed) {
-    const std::vector<MonitorRect> both = {kBig, kSmall};
-    struct Case {
-        const char* what;
-        std::vector<MonitorRect> monitors;
-        MonitorRect covering;
-        MonitorRect window;
-        bool strayed;
-    };
-    const Case cases[] = {
-        {"where it was put", both, kSmall, kSmall, false},
-        // Wine's stale place: monitor 1's size at the desktop's origin.
-        {"monitor 1's size at 0, 0", both, kSmall, rect(0, 0, 1366, 768), true},
-        {"moved wholly onto the other monitor", both, kSmall, kBig, false},
-        {"mid-move, partly on both", both, kBig, rect(1200, 100, 3120, 1180), true},
-        {"one pixel off", both, kSmall, rect(1921, 0, 3287, 768), true},
-        // The monitor it covered went; the game covers another once it has laid out again.
-        {"its monitor gone, left where it was", {kBig}, kSmall, kSmall, false},
-        {"no monitor at all", {}, kBig, rect(0, 0, 640, 480), true},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(strayedFromCover(c.monitors, c.covering, c.window), c.strayed) << c.what;
-    }
-}
-
 }  // namespace
