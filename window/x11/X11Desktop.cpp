@@ -250,6 +250,14 @@ void X11Desktop::destroyDisplay(ALLEGRO_DISPLAY* display) {
 
 namespace {
 
+// The benchmark's build of the program before this workaround (bench/CMakeLists.txt), to time
+// the library's switch in the same run; the product never defines it.
+#ifdef TOLVAR_BENCH_LIBRARY_SWITCH
+constexpr bool kLibrarySwitch = true;
+#else
+constexpr bool kLibrarySwitch = false;
+#endif
+
 // The window's size hints as the library sets them: a fixed size, or none (0 x 0 gives a
 // window manager a free hand, which full-screen needs).
 void setFixedSize(Display* display, ::Window window, int w, int h) {
@@ -304,7 +312,7 @@ bool frameExtents(Display* display, ::Window window, long& left, long& top) {
 // mode from its Placement, never from that flag. The e2e case fullscreen's
 // alt_enter_within_three_frames shows the wait.
 void X11Desktop::setFullscreenWindow(ALLEGRO_DISPLAY* gameDisplay, bool on) {
-    if (!connection || window == 0) {
+    if (kLibrarySwitch || !connection || window == 0) {
         Desktop::setFullscreenWindow(gameDisplay, on);
         return;
     }
