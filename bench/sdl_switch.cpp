@@ -8,6 +8,43 @@
 
 #include <cstdio>
 
+namespace {
+
+// The pass's events: false once the program is to end. Alt+Enter switches the mode.
+bool takeEvents(SDL_Window* window, bool& fullscreen) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_QUIT) {
+            return false;
+        }
+        if (event.type != SDL_KEYDOWN || event.key.repeat) {
+            continue;
+        }
+        if (event.key.keysym.sym == SDLK_ESCAPE) {
+            return false;
+        }
+        if (event.key.keysym.sym == SDLK_RETURN && (event.key.keysym.mod & KMOD_LALT) != 0) {
+            fullscreen = !fullscreen;
+            SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        }
+    }
+    return true;
+}
+
+void drawFrame(SDL_Renderer* renderer) {
+    int w = 0;
+    int h = 0;
+    SDL_GetRendererOutputSize(renderer, &w, &h);
+    SDL_SetRenderDrawColor(renderer, 20, 20, 60, 255);
+    SDL_RenderClear(renderer);
+    SDL_SetRenderDrawColor(renderer, 200, 200, 200, 255);
+    const SDL_Rect outline{0, 0, w, h};
+    SDL_RenderDrawRect(renderer, &outline);
+    SDL_RenderPresent(renderer);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: tolvar_bench_sdl_switch TITLE\n");
@@ -29,33 +66,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     bool fullscreen = false;
-    bool running = true;
     const Uint64 hz = SDL_GetPerformanceFrequency();
     Uint64 next = SDL_GetPerformanceCounter();
-    while (running) {
-        SDL_Event event;
-        while (SDL_PollEvent(&event)) {
-            if (event.type == SDL_QUIT) {
-                running = false;
-            } else if (event.type == SDL_KEYDOWN && !event.key.repeat) {
-                if (event.key.keysym.sym == SDLK_ESCAPE) {
-                    running = false;
-                } else if (event.key.keysym.sym == SDLK_RETURN &&
-                           (event.key.keysym.mod & KMOD_LALT) != 0) {
-                    fullscreen = !fullscreen;
-                    SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-                }
-            }
-        }
-        int w = 0;
-        int h = 0;
-        SDL_GetRendererOutputSize(renderer, &w, &h);
-        SDL_SetRenderDrawColor(renderer, 20, 20, 60, 255);
-        SDL_RenderClear(renderer);
-        SDL_SetRenderDrawColor(renderer, 200, 200, 200, 255);
-        const SDL_Rect outline{0, 0, w, h};
-        SDL_RenderDrawRect(renderer, &outline);
-        SDL_RenderPresent(renderer);
+    while (takeEvents(window, fullscreen)) {
+        drawFrame(renderer);
         next += hz / 60;
         const Uint64 now = SDL_GetPerformanceCounter();
         if (next > now) {
