@@ -246,10 +246,14 @@ def alt_enter_within_three_frames(t):
     """Alt+Enter shows the new mode within three frame periods of the key (the log's pacing
     rate), counted in the window's own frames (the X server's damage reports on it): from a
     window to full-screen, and from full-screen (as configured) back to the window."""
+    def full(a):
+        # Whichever monitor it opened on: sway opens a window on the focused output.
+        return wait_for("full-screen on a monitor", a.mode,
+                        lambda m: m[0] and m[1] in MONITOR_RECTS, alive=a.alive)
+
     for label, more, before, after in (
-            ("to full-screen", {}, lambda a: a.wait_windowed(640, 480),
-             lambda a: a.wait_fullscreen(0)),
-            ("back to the window", {"Screen.fullscreen": "1"}, lambda a: a.wait_fullscreen(0),
+            ("to full-screen", {}, lambda a: a.wait_windowed(640, 480), full),
+            ("back to the window", {"Screen.fullscreen": "1"}, full,
              lambda a: a.wait_windowed(640, 480))):
         with t.row(label):
             app = t.run(_settings(0, 320, 240, 2, **more), font="bitmap")

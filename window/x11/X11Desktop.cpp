@@ -201,6 +201,11 @@ X11Desktop::Changes X11Desktop::poll() {
             event.type == randrEventBase + RRNotify) {
             XRRUpdateConfiguration(&event);
             changes.monitors = true;
+        } else if (event.type == ConfigureNotify && event.xconfigure.window == window) {
+            seenW = event.xconfigure.width;
+            seenH = event.xconfigure.height;
+            keepRestoring();
+            changes.window = true;
         } else if (event.type == ConfigureNotify || event.type == ReparentNotify ||
                    event.type == MapNotify || event.type == UnmapNotify ||
                    event.type == DestroyNotify || event.type == GravityNotify) {
@@ -320,6 +325,7 @@ void X11Desktop::setFullscreenWindow(ALLEGRO_DISPLAY* gameDisplay, bool on) {
     trapXErrors(display, [&] {
         if (on) {
             leaving = false;
+            restoreTries = 0;
             frameLeft = 0;
             frameTop = 0;
             frameExtents(display, window, frameLeft, frameTop);
@@ -365,6 +371,30 @@ void X11Desktop::resizeDisplay(ALLEGRO_DISPLAY* gameDisplay, int w, int h) {
     trapXErrors(display, [&] {
         setFixedSize(display, window, w, h);
         XResizeWindow(display, window, static_cast<unsigned>(w), static_cast<unsigned>(h));
+    });
+    restoreW = w;
+    restoreH = h;
+    fullW = seenW;
+    fullH = seenH;
+    restoreTries = 2;
+    restoreUntil = al_get_time() + 1.0;
+}
+
+void X11Desktop::keepRestoring() {
+    if (restoreTries <= 0 || al_get_time() > restoreUntil) {
+        restoreTries = 0;
+        return;
+    }
+    // Still full-screen, or the size asked: nothing to do yet. A tiling window manager
+    // refuses both tries, and the tile stays.
+    if ((seenW == fullW && seenH == fullH) || (seenW == restoreW && seenH == restoreH)) {
+        return;
+    }
+    --restoreTries;
+    Display* display = connection->display;
+    trapXErrors(display, [&] {
+        XResizeWindow(display, window, static_cast<unsigned>(restoreW),
+                      static_cast<unsigned>(restoreH));
     });
 }
 

@@ -59,6 +59,19 @@ class X11Desktop final : public Desktop {
     bool leaving = false;
     // Ours, where the library's flag would say it: a full-screen window is not resized.
     bool fullscreen = false;
+    // The window's size as its last ConfigureNotify gave it.
+    int seenW = 0;
+    int seenH = 0;
+    // The size asked on the way back, asked again (restoreTries times at most, until
+    // restoreUntil) when a window manager that took the request before the switch back
+    // restores the size from before full-screen over it (sway).
+    void keepRestoring();
+    int restoreW = 0;
+    int restoreH = 0;
+    int fullW = 0;
+    int fullH = 0;
+    int restoreTries = 0;
+    double restoreUntil = 0.0;
     long frameLeft = 0;
     long frameTop = 0;
 };
