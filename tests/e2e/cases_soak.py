@@ -31,9 +31,9 @@ RSS_SLACK_KB = 24 * 1024
 if os.environ.get("TOLVAR_SANITIZED"):
     RSS_SLACK_KB += 256 * 1024
 # The least-squares slope of resident memory over the steps after the warm-up, in kB a step.
-# A leak of 300 kB on every switch to full-screen (one step in four) gives about 75; runs
-# without one stay within about +-10 (the driver's buffers come and go with the sizes).
-RSS_SLOPE_KB = 30
+# A leak of 300 kB on every switch to full-screen (23 of the 111 steps) gave 84 to 91; runs
+# without one -21 to +25 (the driver's buffers come and go with the sizes).
+RSS_SLOPE_KB = 45
 # Descriptors open after the run beyond those open after the warm-up.
 FD_SLACK = 0
 # The longest time between two frames the window shows, a switch included (seconds).
