@@ -30,10 +30,11 @@ RSS_SLACK_KB = 24 * 1024
 # reused, so resident memory says nothing there; LeakSanitizer checks for leaks instead.
 if os.environ.get("TOLVAR_SANITIZED"):
     RSS_SLACK_KB += 256 * 1024
-# The least-squares slope of resident memory over the steps after the warm-up, in kB a step.
-# A leak of 300 kB on every switch to full-screen (23 of the 111 steps) gave 84 to 91; runs
-# without one -21 to +25 (the driver's buffers come and go with the sizes).
-RSS_SLOPE_KB = 45
+# The least-squares slope of resident memory over the windowed steps after the warm-up, in
+# kB a step: full-screen holds the driver's buffers for the monitor's size, so samples taken
+# there would be noise. A leak of 300 kB on every switch to full-screen (23 of the 111 steps)
+# gave 92 to 94; runs without one 21 to 29 (the driver's caches still filling).
+RSS_SLOPE_KB = 55
 # Descriptors open after the run beyond those open after the warm-up.
 FD_SLACK = 0
 # The longest time between two frames the window shows, a switch included (seconds).
@@ -182,6 +183,7 @@ def hundred_mixed_switches(t):
 
     plan = _plan(random.Random(SEED))
     rss = []
+    fulls = []  # whether each sample was taken full-screen
     warm_up = len(plan) // 5
     # The window's frames, as the X server's damage reports on it, from the warm-up's end.
     log = {}
@@ -194,7 +196,7 @@ def hundred_mixed_switches(t):
                                                   stop, env.get("XAUTHORITY"))
     watcher = threading.Thread(target=watch)
     try:
-        _run_plan(soak, plan, warm_up, rss, app, watcher, started)
+        _run_plan(soak, plan, warm_up, rss, fulls, app, watcher, started)
     finally:
         stop.set()
         if watcher.is_alive():
@@ -208,10 +210,12 @@ def hundred_mixed_switches(t):
     check(growth <= RSS_SLACK_KB,
           f"resident memory grew by {growth} kB after the warm-up (allowed {RSS_SLACK_KB}); "
           f"samples every 10 steps in kB: {rss[::10]}")
-    trend = soak_checks.slope(rss[warm_up:])
+    trend = soak_checks.slope([(i, kb) for i, (kb, full) in enumerate(zip(rss, fulls))
+                               if i >= warm_up and not full])
     if not os.environ.get("TOLVAR_SANITIZED"):
         check(trend <= RSS_SLOPE_KB,
-              f"resident memory rose by {trend:.1f} kB a step after the warm-up (allowed "
+              f"resident memory rose by {trend:.1f} kB a step after the warm-up, windowed "
+              f"(allowed "
               f"{RSS_SLOPE_KB}); samples every 10 steps in kB: {rss[::10]}")
     check(fds_end <= fds_warm + FD_SLACK,
           f"{fds_end} descriptors open after the run, {fds_warm} after the warm-up")
@@ -237,9 +241,10 @@ def hundred_mixed_switches(t):
           f"X windows {windows_start} during, {windows_after} after", flush=True)
 
 
-def _run_plan(soak, plan, warm_up, rss, app, watcher, started):
-    """Carries out the plan, a resident memory sample after each step; the frames are
-    watched, and the descriptors counted, from the end of the warm-up."""
+def _run_plan(soak, plan, warm_up, rss, fulls, app, watcher, started):
+    """Carries out the plan, a resident memory sample after each step (and whether it was
+    taken full-screen); the frames are watched, and the descriptors counted, from the end of
+    the warm-up."""
     for i, action in enumerate(plan):
         soak.step = f"step {i + 1} of {len(plan)} ({' '.join(map(str, action))}, monitor " \
             f"{soak.monitor}, zoom {soak.zoom}, {'full-screen' if soak.full else 'windowed'})"
@@ -250,6 +255,7 @@ def _run_plan(soak, plan, warm_up, rss, app, watcher, started):
         else:
             soak.move_to(1 - soak.monitor if i else 0)
         rss.append(_rss_kb(app))
+        fulls.append(soak.full)
         if i + 1 == warm_up:
             soak.fds_warm = _fds(app)
             app.alive()  # Xlib's default handler would end the suite on a window that is gone

@@ -2,16 +2,17 @@
 and the frames' stalls."""
 
 
-def slope(samples):
-    """The least-squares slope of `samples` (equally spaced values) per sample; 0 for fewer
-    than two."""
-    n = len(samples)
+def slope(points):
+    """The least-squares slope of `points` ((x, y) pairs); 0 for fewer than two distinct x."""
+    n = len(points)
     if n < 2:
         return 0.0
-    mean_x = (n - 1) / 2
-    mean_y = sum(samples) / n
-    sxx = sum((i - mean_x) ** 2 for i in range(n))
-    return sum((i - mean_x) * (y - mean_y) for i, y in enumerate(samples)) / sxx
+    mean_x = sum(x for x, _ in points) / n
+    mean_y = sum(y for _, y in points) / n
+    sxx = sum((x - mean_x) ** 2 for x, _ in points)
+    if sxx == 0:
+        return 0.0
+    return sum((x - mean_x) * (y - mean_y) for x, y in points) / sxx
 
 
 def stalls(times, longer_than):

@@ -21,16 +21,19 @@ class Slope(unittest.TestCase):
         rng = random.Random(3)
         cases = [
             ([], 0.0, 0.0),
-            ([5], 0.0, 0.0),
-            ([100, 100, 100, 100], 0.0, 0.0),
-            ([0, 2, 4, 6, 8], 2.0, 0.0),
-            ([10, 7, 4, 1], -3.0, 0.0),
+            ([(0, 5)], 0.0, 0.0),
+            ([(3, 5), (3, 9)], 0.0, 0.0),
+            ([(i, 100) for i in range(4)], 0.0, 0.0),
+            ([(i, 2 * i) for i in range(5)], 2.0, 0.0),
+            ([(0, 10), (1, 7), (2, 4), (3, 1)], -3.0, 0.0),
+            # unevenly spaced: the steps where the window was windowed
+            ([(0, 0), (1, 3), (5, 15), (9, 27)], 3.0, 0.0),
             # 300 kB every fourth step on 100 MB, with noise of a few MB either way
-            ([100_000 + 300 * (i // 4) + rng.uniform(-3000, 3000) for i in range(80)], 75.0,
-             40.0),
+            ([(i, 100_000 + 300 * (i // 4) + rng.uniform(-3000, 3000)) for i in range(80)],
+             75.0, 40.0),
         ]
-        for samples, want, within in cases:
-            self.assertAlmostEqual(soak_checks.slope(samples), want, delta=within or 1e-9)
+        for points, want, within in cases:
+            self.assertAlmostEqual(soak_checks.slope(points), want, delta=within or 1e-9)
 
 
 class Stalls(unittest.TestCase):
