@@ -269,6 +269,11 @@ def write_markdown(path, versions, unpaced, paced_part):
         "",
         *kept_section(old, "sound"),
         "",
+        # bench/switch.py's and bench/hardening.py's.
+        *kept_section(old, "switch"),
+        "",
+        *kept_section(old, "hardening"),
+        "",
     ]
     # Earlier figures kept by hand below a "## Before" heading stay when the file is rewritten.
     at = old.find("\n## Before")

@@ -72,6 +72,19 @@ class Desktop {
     // Windows sizes a new window only as asked.
     virtual void takeImposedSize(ALLEGRO_DISPLAY* display) { static_cast<void>(display); }
 
+    // The mode switch and the steps that follow it: the display made a full-screen window (on)
+    // or a window again, resized, its client area's corner moved. The library's calls unless a
+    // platform works around a fault of them.
+    virtual void setFullscreenWindow(ALLEGRO_DISPLAY* display, bool on) {
+        al_set_display_flag(display, ALLEGRO_FULLSCREEN_WINDOW, on);
+    }
+    virtual void resizeDisplay(ALLEGRO_DISPLAY* display, int w, int h) {
+        al_resize_display(display, w, h);
+    }
+    virtual void moveDisplay(ALLEGRO_DISPLAY* display, int x, int y) {
+        al_set_window_position(display, x, y);
+    }
+
     // Called after the library made the display a full-screen window: makes it cover exactly
     // `monitor` where the library sized it from a stale monitor list. A window manager that
     // covers the monitor by itself (and a page's canvas) needs nothing.

@@ -355,16 +355,16 @@ void Window::carryOut(const std::vector<PlaceStep>& steps) {
     for (const PlaceStep& step : steps) {
         switch (step.kind) {
             case PlaceStep::Kind::Fullscreen:
-                al_set_display_flag(display, ALLEGRO_FULLSCREEN_WINDOW, true);
+                desktop->setFullscreenWindow(display, true);
                 break;
             case PlaceStep::Kind::Windowed:
-                al_set_display_flag(display, ALLEGRO_FULLSCREEN_WINDOW, false);
+                desktop->setFullscreenWindow(display, false);
                 break;
             case PlaceStep::Kind::Resize:
-                al_resize_display(display, step.w, step.h);
+                desktop->resizeDisplay(display, step.w, step.h);
                 break;
             case PlaceStep::Kind::Move:
-                al_set_window_position(display, step.x, step.y);
+                desktop->moveDisplay(display, step.x, step.y);
                 break;
             case PlaceStep::Kind::Cover:
                 desktop->coverMonitor(display, step.monitor);

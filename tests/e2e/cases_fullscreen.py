@@ -1,6 +1,11 @@
 """Full-screen presentation: Alt+Enter in and out on each monitor, the whole-number
 scale and the centring measured in screen pixels, and the ways into it."""
 
+import re
+import threading
+import time
+
+import swaps
 from harness import (MONITOR_RECTS, Rect, case, check, expected_overlay, holds, inside,
                      locate_image, wait_for)
 
@@ -184,4 +189,79 @@ def window_back_where_it_stood(t):
             # The library may put it back a moment after the mode switch.
             wait_for(f"the window back at {tuple(placed)}", app.mode,
                      lambda m: not m[0] and m[1] == placed, timeout=5, alive=app.alive)
+            check(app.quit() == 0, f"exit status {app.rc}")
+
+
+# Frame periods from Alt+Enter to the first frame in the new size: the key is seen in the next
+# pass, the window manager's resize comes as the pass after draws, and one more for a busy
+# machine.
+SWITCH_FRAMES = 3
+PACED = re.compile(r"^> frames paced by (?:vsync|the loop's wait) at ([0-9.]+) a second$", re.M)
+
+
+def _paced_rate(app):
+    """Frames a second as the game's log says it paces them."""
+    found = wait_for("the pacing line in the log", lambda: PACED.findall(app.log),
+                     alive=app.alive)
+    return float(found[-1])
+
+
+def _switch_periods(t, app, settled):
+    """Alt+Enter pressed with the window's frames and key presses logged until the new mode
+    has settled: frame periods from the press to the first frame in another size."""
+    rate = _paced_rate(app)
+    app.alive()  # Xlib's default handler would end the suite on a window that is gone
+    log = {}
+    started = threading.Event()
+    stop = threading.Event()
+
+    def run():
+        try:
+            env = t.x.env()
+            log["frames"], log["presses"] = swaps.frame_log(
+                env["DISPLAY"], int(app.wid), 30, started, stop, env.get("XAUTHORITY"))
+        except RuntimeError as e:
+            log["error"] = str(e)
+            started.set()
+    watcher = threading.Thread(target=run)
+    watcher.start()
+    try:
+        started.wait(5)
+        time.sleep(0.4)  # frames before the press give the period
+        app.press("alt", "Return")
+        settled()
+        time.sleep(0.3)  # and a run of frames in the new mode after it
+    finally:
+        stop.set()
+        watcher.join()
+    check("error" not in log, f"the window's frames cannot be logged: {log.get('error')}")
+    check(log.get("presses"), "the window took no key press while its frames were logged")
+    periods = swaps.switch_frames(log["frames"], max(log["presses"]), 1 / rate)
+    check(periods is not None, f"no run of frames in a new size after the press: {log['frames']}")
+    return periods
+
+
+@case("fullscreen")
+def alt_enter_within_three_frames(t):
+    """Alt+Enter shows the new mode within three frame periods of the key (the log's pacing
+    rate), counted in the window's own frames (the X server's damage reports on it): from a
+    window to full-screen, and from full-screen (as configured) back to the window."""
+    def full(a):
+        # Whichever monitor it opened on: sway opens a window on the focused output.
+        return wait_for("full-screen on a monitor", a.mode,
+                        lambda m: m[0] and m[1] in MONITOR_RECTS, alive=a.alive)
+
+    for label, more, before, after in (
+            ("to full-screen", {}, lambda a: a.wait_windowed(640, 480), full),
+            ("back to the window", {"Screen.fullscreen": "1"}, full,
+             lambda a: a.wait_windowed(640, 480))):
+        with t.row(label):
+            app = t.run(_settings(0, 320, 240, 2, **more), font="bitmap")
+            app.window()
+            before(app)
+            periods = _switch_periods(t, app, lambda: after(app))
+            print(f"    [{label}] {periods:.2f} frame periods to the new size")
+            check(periods <= SWITCH_FRAMES,
+                  f"the new size showed {periods:.2f} frame periods after Alt+Enter, "
+                  f"want at most {SWITCH_FRAMES}")
             check(app.quit() == 0, f"exit status {app.rc}")

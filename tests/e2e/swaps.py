@@ -5,6 +5,7 @@ libXdamage, which the X libraries' users have already."""
 
 import ctypes
 import ctypes.util
+import os
 import time
 
 _X_DAMAGE_NOTIFY = 0
@@ -25,9 +26,20 @@ class _DamageNotify(ctypes.Structure):
                 ("geometry", _Rectangle)]
 
 
+class _KeyEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                ("window", ctypes.c_ulong), ("root", ctypes.c_ulong),
+                ("subwindow", ctypes.c_ulong), ("time", ctypes.c_ulong)]
+
+
 class _Event(ctypes.Union):
-    _fields_ = [("type", ctypes.c_int), ("damage", _DamageNotify),
+    _fields_ = [("type", ctypes.c_int), ("damage", _DamageNotify), ("key", _KeyEvent),
                 ("pad", ctypes.c_long * 24)]
+
+
+_KEY_PRESS = 2
+_KEY_PRESS_MASK = 1
 
 
 def _library(name):
@@ -40,6 +52,14 @@ def _library(name):
 def frame_times(display_name, window, seconds):
     """Server times (seconds) of the frames `window` (an X window id) showed during the next
     `seconds`."""
+    return [t for t, _w, _h in frame_log(display_name, window, seconds)[0]]
+
+
+def frame_log(display_name, window, seconds, started=None, stop=None, xauthority=None):
+    """What `window` (an X window id) showed during the next `seconds`, or until `stop` (a
+    threading.Event) is set: its frames as (server time in seconds, width, height) and the
+    server times of the key presses it took. `started`, an Event, is set once the reports are
+    asked for. `xauthority`: the server's cookie file, where it wants one."""
     x11 = _library("X11")
     damage = _library("Xdamage")
     x11.XOpenDisplay.restype = ctypes.c_void_p
@@ -48,10 +68,14 @@ def frame_times(display_name, window, seconds):
     x11.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.POINTER(_Event)]
     x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
     x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
     damage.XDamageQueryExtension.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int),
                                              ctypes.POINTER(ctypes.c_int)]
     damage.XDamageCreate.restype = ctypes.c_ulong
     damage.XDamageCreate.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int]
+    if xauthority:
+        os.environ["XAUTHORITY"] = xauthority  # Xlib reads it as it connects
     dpy = x11.XOpenDisplay(display_name.encode())
     if not dpy:
         raise RuntimeError(f"cannot open X display {display_name}")
@@ -62,22 +86,29 @@ def frame_times(display_name, window, seconds):
                                             ctypes.byref(error_base)):
             raise RuntimeError("the X server has no DAMAGE extension")
         damage.XDamageCreate(dpy, window, _REPORT_RAW_RECTANGLES)
-        x11.XFlush(dpy)
-        stamps = []
+        x11.XSelectInput(dpy, ctypes.c_ulong(window), ctypes.c_long(_KEY_PRESS_MASK))
+        x11.XSync(dpy, 0)
+        if started is not None:
+            started.set()
+        stamps = {}
+        presses = []
         event = _Event()
         end = time.monotonic() + seconds
-        while time.monotonic() < end:
+        while time.monotonic() < end and not (stop is not None and stop.is_set()):
             if not x11.XPending(dpy):
                 time.sleep(0.001)
                 continue
             x11.XNextEvent(dpy, ctypes.byref(event))
             if event.type == event_base.value + _X_DAMAGE_NOTIFY:
-                stamps.append(event.damage.timestamp)
+                geometry = event.damage.geometry
+                stamps.setdefault(event.damage.timestamp, (geometry.width, geometry.height))
+            elif event.type == _KEY_PRESS:
+                presses.append(event.key.time / 1000.0)
     finally:
         x11.XCloseDisplay(dpy)  # the damage object goes with the connection
     # One frame is one report (put into the window in one request); two reports in the same
     # millisecond are taken as one frame, never as two.
-    return [stamp / 1000.0 for stamp in sorted(set(stamps))]
+    return [(stamp / 1000.0, *stamps[stamp]) for stamp in sorted(stamps)], presses
 
 
 # Frames per run of intervals the typical rate is read over (about 0.1 s at 60 a second).
@@ -106,3 +137,34 @@ def rates(times, settle=0.0):
     quarter = len(runs) // 4
     middle = runs[quarter:len(runs) - quarter]
     return RUN * len(middle) / sum(middle), (len(times) - 1) / (times[-1] - times[0])
+
+
+# A frame in a new size counts as the new mode shown only when frames go on from it without a
+# gap longer than GAP periods for RUNNING periods: the X server's resize damages the window
+# too, while a program frozen in its switch presents nothing.
+GAP = 2.0
+RUNNING = 6.0
+
+
+def switch_frames(frames, press, period):
+    """How long a size change took to show after the key press at `press` (server seconds), in
+    frame periods of `period` seconds: from the press to the first of `frames` ((time, width,
+    height), as frame_log gives them) in another size than the last one before the press that
+    frames follow at the usual pace. None when no frame comes before the press or none such
+    after it (frames that stop before the run is over are no such run). A frame may come as
+    several reports (one request per strip over plain XPutImage), so the period is given, not
+    read from the reports."""
+    before = [f for f in frames if f[0] <= press]
+    if not before:
+        return None
+    shown = before[-1][1:]
+    times = [f[0] for f in frames]
+    for f in frames:
+        if f[0] <= press or f[1:] == shown:
+            continue
+        # Up to the first frame past the run's end: frames that stop count as a gap.
+        run = [t for t in times if f[0] <= t <= f[0] + RUNNING * period]
+        past = [t for t in times if t > f[0] + RUNNING * period]
+        if past and all(b - a <= GAP * period for a, b in zip(run, run[1:] + past[:1])):
+            return (f[0] - press) / period
+    return None

@@ -63,5 +63,44 @@ class Rates(unittest.TestCase):
         self.assertEqual(swaps.rates([0.0, 0.1, 0.2]), (0.0, 0.0))
 
 
+
+class SwitchFrames(unittest.TestCase):
+    def test_periods_from_press_to_new_size(self):
+        def frames(period, n, size, start=0.0):
+            return [(start + k * period, *size) for k in range(n)]
+        small, big = (640, 480), (1920, 1080)
+        cases = [
+            # frames, press, period, periods
+            (frames(0.02, 10, small) + frames(0.02, 9, big, 0.2), 0.185, 0.02, 0.75),
+            (frames(0.02, 10, small) + frames(0.02, 5, small, 0.2) + frames(0.02, 9, big, 0.3),
+             0.185, 0.02, 5.75),
+            # a freeze: no frames for 0.25 s, then the new size at once
+            (frames(0.02, 10, small) + frames(0.02, 9, big, 0.43), 0.185, 0.02, 12.25),
+            # the server's damage of the resize, then the program frozen in its switch: the
+            # new mode shows with the frames that go on after the freeze
+            (frames(0.02, 10, small) + [(0.19, *big), (0.191, *big)]
+             + frames(0.02, 8, big, 0.41), 0.185, 0.02, 11.25),
+            # the size shown at the press is the one compared with, not the first frame's
+            (frames(0.01, 5, big) + frames(0.01, 5, small, 0.05) + frames(0.01, 9, big, 0.1),
+             0.095, 0.01, 0.5),
+            # each frame in three reports a millisecond apart: the period given counts
+            ([(k / 60 + d, *small) for k in range(10) for d in (0, 0.001, 0.002)]
+             + [(0.17 + k / 60 + d, *big) for k in range(10) for d in (0, 0.001, 0.002)],
+             1 / 6, 1 / 60, 0.2),
+        ]
+        for shown, press, period, want in cases:
+            self.assertAlmostEqual(swaps.switch_frames(shown, press, period), want, places=6)
+
+    def test_nothing_to_measure(self):
+        small, big = (640, 480), (1920, 1080)
+        self.assertIsNone(swaps.switch_frames([(0.5, *small)], 0.45, 0.1))
+        self.assertIsNone(swaps.switch_frames([(k / 10, *small) for k in range(9)], 0.45, 0.1))
+        self.assertIsNotNone(swaps.switch_frames(
+            [(k / 10, *small) for k in range(5)] + [(0.6 + k / 10, *big) for k in range(8)], 0.45,
+            0.1))
+        # the resize's damage alone, and no frame after it
+        self.assertIsNone(swaps.switch_frames(
+            [(k / 10, *small) for k in range(5)] + [(0.5, *big), (0.9, *big)], 0.45, 0.1))
+
 if __name__ == "__main__":
     unittest.main()

@@ -1,9 +1,13 @@
 #include "window/x11/X11Desktop.h"
 
 #include <GL/glx.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
 #include <allegro5/allegro_x.h>
+
+#include <cstring>
 
 #include "window/x11/XConnectionLost.h"
 #include "window/x11/XErrorTrap.h"
@@ -183,6 +187,7 @@ void X11Desktop::askWindowPlace() {
 }
 
 X11Desktop::Changes X11Desktop::poll() {
+    leaving = false;  // the steps of the switch back were all carried out in the last pass
     Changes changes;
     if (!connection) {
         return changes;
@@ -196,6 +201,11 @@ X11Desktop::Changes X11Desktop::poll() {
             event.type == randrEventBase + RRNotify) {
             XRRUpdateConfiguration(&event);
             changes.monitors = true;
+        } else if (event.type == ConfigureNotify && event.xconfigure.window == window) {
+            seenW = event.xconfigure.width;
+            seenH = event.xconfigure.height;
+            keepRestoring();
+            changes.window = true;
         } else if (event.type == ConfigureNotify || event.type == ReparentNotify ||
                    event.type == MapNotify || event.type == UnmapNotify ||
                    event.type == DestroyNotify || event.type == GravityNotify) {
@@ -240,6 +250,165 @@ void X11Desktop::destroyDisplay(ALLEGRO_DISPLAY* display) {
         if (glXGetCurrentContext()) {
             glXMakeCurrent(drawing, None, nullptr);
         }
+    });
+}
+
+namespace {
+
+// The benchmark's build of the program before this workaround (bench/CMakeLists.txt), to time
+// the library's switch in the same run; the product never defines it.
+#ifdef TOLVAR_BENCH_LIBRARY_SWITCH
+constexpr bool kLibrarySwitch = true;
+#else
+constexpr bool kLibrarySwitch = false;
+#endif
+
+// The window's size hints as the library sets them: a fixed size, or none (0 x 0 gives a
+// window manager a free hand, which full-screen needs).
+void setFixedSize(Display* display, ::Window window, int w, int h) {
+    XSizeHints* hints = XAllocSizeHints();
+    if (!hints) {
+        return;
+    }
+    hints->flags = PMinSize | PMaxSize;
+    if (w > 0 && h > 0) {
+        hints->flags |= PBaseSize;
+        hints->min_width = hints->max_width = hints->base_width = w;
+        hints->min_height = hints->max_height = hints->base_height = h;
+    } else {
+        hints->max_width = hints->max_height = 32768;
+    }
+    XSetWMNormalHints(display, window, hints);
+    XFree(hints);
+}
+
+// The frame's extents (left, top) as the window manager last gave them; false without any.
+bool frameExtents(Display* display, ::Window window, long& left, long& top) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    const Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+    const bool ok = XGetWindowProperty(display, window, extents, 0, 4, False, XA_CARDINAL, &type,
+                                       &format, &count, &after, &data) == Success &&
+                    type == XA_CARDINAL && format == 32 && count == 4 && data;
+    if (ok) {
+        const auto* values = reinterpret_cast<const long*>(data);  // Xlib gives format 32 as long
+        left = values[0];
+        top = values[2];
+    }
+    if (data) {
+        XFree(data);
+    }
+    return ok;
+}
+
+}  // namespace
+
+// Allegro 5.2.8 (Debian 12's, which build-system runs the suite on) to 5.2.11.3 (bundled) wait
+// in every switch of ALLEGRO_FULLSCREEN_WINDOW for the window manager's resize and then 0.2 s
+// more (src/x/xdisplay.c, _al_display_xglx_await_resize with delay_hack), and so does the
+// resize after the switch back, up to a second per attempt: the picture stood still for 200 to
+// 300 ms each time. So the switch is asked here as the library asks it (the window's size
+// hints, _NET_WM_STATE_FULLSCREEN to the root window, the compositor bypass) and nothing waits:
+// the window manager's resize comes as ALLEGRO_EVENT_DISPLAY_RESIZE, which the window
+// acknowledges. The library's ALLEGRO_FULLSCREEN_WINDOW flag stays clear; the shell reads the
+// mode from its Placement, never from that flag. The e2e case fullscreen's
+// alt_enter_within_three_frames shows the wait.
+void X11Desktop::setFullscreenWindow(ALLEGRO_DISPLAY* gameDisplay, bool on) {
+    if (kLibrarySwitch || !connection || window == 0) {
+        Desktop::setFullscreenWindow(gameDisplay, on);
+        return;
+    }
+    Display* display = connection->display;
+    trapXErrors(display, [&] {
+        if (on) {
+            leaving = false;
+            restoreTries = 0;
+            frameLeft = 0;
+            frameTop = 0;
+            frameExtents(display, window, frameLeft, frameTop);
+            setFixedSize(display, window, 0, 0);
+        }
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.send_event = True;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = on ? 1 : 0;  // _NET_WM_STATE_ADD, _NET_WM_STATE_REMOVE
+        event.xclient.data.l[1] =
+            static_cast<long>(XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False));
+        event.xclient.data.l[3] = 1;  // a normal application
+        XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+        // The library's default: the compositor bypassed while full-screen only.
+        const char* bypass =
+            al_get_config_value(al_get_system_config(), "x11", "bypass_compositor");
+        long value = on ? 1 : 0;
+        if (bypass && std::strcmp(bypass, "always") == 0) {
+            value = 1;
+        } else if (bypass && std::strcmp(bypass, "never") == 0) {
+            value = 0;
+        }
+        XChangeProperty(display, window, XInternAtom(display, "_NET_WM_BYPASS_COMPOSITOR", False),
+                        XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&value),
+                        1);
+    });
+    leaving = !on;
+    fullscreen = on;
+}
+
+void X11Desktop::resizeDisplay(ALLEGRO_DISPLAY* gameDisplay, int w, int h) {
+    if (fullscreen) {
+        return;  // as the library refuses it with its flag set; the zoom shows once windowed
+    }
+    if (!leaving) {
+        Desktop::resizeDisplay(gameDisplay, w, h);
+        return;
+    }
+    Display* display = connection->display;
+    trapXErrors(display, [&] {
+        setFixedSize(display, window, w, h);
+        XResizeWindow(display, window, static_cast<unsigned>(w), static_cast<unsigned>(h));
+    });
+    restoreW = w;
+    restoreH = h;
+    fullW = seenW;
+    fullH = seenH;
+    restoreTries = 2;
+    restoreUntil = al_get_time() + 1.0;
+}
+
+void X11Desktop::keepRestoring() {
+    if (restoreTries <= 0 || al_get_time() > restoreUntil) {
+        restoreTries = 0;
+        return;
+    }
+    // Still full-screen, or the size asked: nothing to do yet. A tiling window manager
+    // refuses both tries, and the tile stays.
+    if ((seenW == fullW && seenH == fullH) || (seenW == restoreW && seenH == restoreH)) {
+        return;
+    }
+    --restoreTries;
+    Display* display = connection->display;
+    trapXErrors(display, [&] {
+        XResizeWindow(display, window, static_cast<unsigned>(restoreW),
+                      static_cast<unsigned>(restoreH));
+    });
+}
+
+void X11Desktop::moveDisplay(ALLEGRO_DISPLAY* gameDisplay, int toX, int toY) {
+    if (!leaving) {
+        Desktop::moveDisplay(gameDisplay, toX, toY);
+        return;
+    }
+    // The request places the frame (north-west gravity); the library would take the frame's
+    // extents of the full-screen window, which has none.
+    Display* display = connection->display;
+    trapXErrors(display, [&] {
+        XMoveWindow(display, window, toX - static_cast<int>(frameLeft),
+                    toY - static_cast<int>(frameTop));
     });
 }
 

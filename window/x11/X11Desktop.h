@@ -34,6 +34,10 @@ class X11Desktop final : public Desktop {
     void takeImposedSize(ALLEGRO_DISPLAY* display) override { al_acknowledge_resize(display); }
     // The window manager covers the monitor it has from the server.
     void coverMonitor(ALLEGRO_DISPLAY*, const MonitorRect&) override {}
+    // The switch asked of the window manager without the library's wait (X11Desktop.cpp).
+    void setFullscreenWindow(ALLEGRO_DISPLAY* display, bool on) override;
+    void resizeDisplay(ALLEGRO_DISPLAY* display, int w, int h) override;
+    void moveDisplay(ALLEGRO_DISPLAY* display, int x, int y) override;
 
   private:
     void readMonitors();
@@ -50,6 +54,26 @@ class X11Desktop final : public Desktop {
     int x = 0;
     int y = 0;
     std::vector<DesktopMonitor> current;
+    // Set by the switch back to a window until the next poll: the resize and move that follow
+    // it are asked without waiting, the move by the frame's extents from before full-screen.
+    bool leaving = false;
+    // Ours, where the library's flag would say it: a full-screen window is not resized.
+    bool fullscreen = false;
+    // The window's size as its last ConfigureNotify gave it.
+    int seenW = 0;
+    int seenH = 0;
+    // The size asked on the way back, asked again (restoreTries times at most, until
+    // restoreUntil) when a window manager that took the request before the switch back
+    // restores the size from before full-screen over it (sway).
+    void keepRestoring();
+    int restoreW = 0;
+    int restoreH = 0;
+    int fullW = 0;
+    int fullH = 0;
+    int restoreTries = 0;
+    double restoreUntil = 0.0;
+    long frameLeft = 0;
+    long frameTop = 0;
 };
 
 }  // namespace tolvar
