@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs the frame-loop benchmark on the end-to-end suite's private two-monitor X
 server, then the paced comparison (bench/paced.py), and writes their tables, the versions,
-the commit and every round's raw figures (Markdown) and plots (PNG).
+the commit, its plots (PNG) and every round's raw figures (bench/*.csv, *.json).
 
     bench/run.py --bench build-bench/bench/tolvar_bench --out docs
     bench/run.py --bench ... --quick --out /tmp/x --no-plot     one short pass (CI)
@@ -18,6 +18,9 @@ Exit status 0 only when every size was measured and the table was printed.
 """
 
 import argparse
+import csv
+import io
+import json
 import os
 import platform
 import re
@@ -25,7 +28,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import textwrap
 
 sys.dont_write_bytecode = True
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -134,6 +136,39 @@ def kept_section(old, name):
     return old[at:end + len(f"<!-- /{name} -->")].split("\n")
 
 
+# Every round's raw figures, beside bench.md where the scripts write them: data, not prose.
+UNPACED_ROUNDS = "bench/unpaced-rounds.csv"
+PACED_ROUNDS = "bench/paced-rounds.json"
+UNPACED_COLUMNS = ["size", "round", "shell", "baseline", "sdl2", "shell_cpu", "baseline_cpu",
+                   "sdl2_cpu"]
+
+
+def unpaced_rounds_csv(raw):
+    """The unpaced rounds as CSV: one row per size and round, frames a second."""
+    out = io.StringIO()
+    w = csv.writer(out, lineterminator="\n")
+    w.writerow(UNPACED_COLUMNS)
+    w.writerows(raw)
+    return out.getvalue()
+
+
+def paced_rounds_json(results):
+    """The paced rounds as JSON: per program, every round's rates and intervals (ms), a round a
+    line."""
+    keys = ("fps", "cpu", "wscpu", "xcpu", "intervals")
+    programs = [json.dumps(name) + ": [\n" + ",\n".join(
+        "  " + json.dumps({k: r[k] for k in keys if k in r}) for r in runs) + "\n ]"
+        for name, runs in results.items()]
+    return "{\n " + ",\n ".join(programs) + "\n}\n"
+
+
+def write_rounds(out, name, text):
+    path = os.path.join(out, name)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        f.write(text)
+
+
 def unpaced_lines(table, summary, raw, args, load):
     lines = [
         "## Unpaced: the shell against the baseline and SDL2",
@@ -154,14 +189,8 @@ def unpaced_lines(table, summary, raw, args, load):
         f"{args.startups}`; load average over one minute {load[0]:.1f} at its start and "
         f"{load[1]:.1f} at its end.",
         "",
-        "<details><summary>Every round's figures (frames per second by the wall clock, then by",
-        "the process's CPU time)</summary>",
-        "",
-        "| Size | Round | Shell | Baseline | SDL2 | Shell, CPU | Baseline, CPU | SDL2, CPU |",
-        "|---|---:|---:|---:|---:|---:|---:|---:|",
-        *[f"| {' | '.join(r)} |" for r in raw],
-        "",
-        "</details>",
+        "Every round's figures (frames per second by the wall clock, then by the process's CPU",
+        f"time): [{UNPACED_ROUNDS}]({UNPACED_ROUNDS}).",
         "",
     ]
     return section("unpaced", lines)
@@ -205,17 +234,8 @@ def paced_lines(results, seconds, load, plot):
     lines += paced.target_lines(period, load)
     if plot:
         lines += [f"![Intervals between swaps, paced]({plot})", ""]
-    lines += [
-        "<details><summary>Every round's figures: frames a second, CPU s per s, X server CPU s",
-        "per s, then every interval between swaps (ms)</summary>",
-        "",
-    ]
-    for name, runs in results.items():
-        for k, r in enumerate(runs):
-            lines += [f"{name}, round {k}: {r['fps']:.2f}, {r['cpu']:.3f}, {r['xcpu']:.3f}", "",
-                      "```", *textwrap.wrap(" ".join(f"{i:.2f}" for i in r["intervals"]), 96),
-                      "```", ""]
-    lines += ["</details>", ""]
+    lines += ["Every round's figures (frames a second, CPU s per s, X server CPU s per s, every",
+              f"interval between swaps in ms): [{PACED_ROUNDS}]({PACED_ROUNDS}).", ""]
     return section("paced", lines)
 
 
@@ -505,6 +525,7 @@ def run(args, bench, tmp):
                 if problem:
                     raise SystemExit(f"incomplete report: {problem}")
                 unpaced = unpaced_lines(table, summary, raw, args, load)
+                write_rounds(args.out, UNPACED_ROUNDS, unpaced_rounds_csv(raw))
             if not args.no_paced:
                 load = [os.getloadavg()[0]]
                 results = paced.compare(os.path.dirname(bench), REPO, x, tmp, args.paced_seconds,
@@ -515,6 +536,7 @@ def run(args, bench, tmp):
                     raise SystemExit(f"incomplete paced comparison: {problem}")
                 plot = None if args.no_plot else "bench-paced.png"
                 paced_part = paced_lines(results, args.paced_seconds, load, plot)
+                write_rounds(args.out, PACED_ROUNDS, paced_rounds_json(results))
                 print("\n".join(paced_part))
     except XError as e:
         raise SystemExit(f"X server: {e}")
