@@ -227,6 +227,8 @@ licence")
     target_link_options(${target} PRIVATE -sASYNCIFY -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1
       -sENVIRONMENT=web -sFORCE_FILESYSTEM=1 -sFULL_ES2=1 -Oz
       "-sASYNCIFY_REMOVE=@${_templates}/asyncify-remove.txt")
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS
+      "${_templates}/asyncify-remove.txt")
     tolvar_web_audio(${target})
     get_filename_component(_emscripten "${CMAKE_C_COMPILER}" DIRECTORY)
     if(NOT _emscripten)
