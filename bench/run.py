@@ -379,7 +379,28 @@ def take_shots(bench, out, run_dir):
 WEB_BEFORE = [
     ("32a9f2e", "the game's base class, before the game's CMake call and input", 2563194, 770635),
     ("c80a8cc", "the input work merged, the last before the sound and PNG work", 2583538, 778205),
+    ("e1f4b4c", "with sound and PNG, before the steps below", 3206107, 1037717),
 ]
+# The steps that made it smaller, each measured on the one before (tolvar.wasm, gzip -c), and
+# what was tried and left: (step, bytes, gzipped).
+WEB_STEPS = [
+    ("the link optimized for size (`-Oz`)", 3122902, 1025963),
+    ("FreeType, libpng, zlib, libogg, libvorbis and minimp3 out of Asyncify's instrumentation "
+     "(`cmake/game/asyncify-remove.txt`)", 2851613, 963366),
+    ("every bundled library compiled with `-Oz`, and FreeType registering only what reads "
+     "TrueType (`cmake/web/freetype-ftmodule.h`), both in one rebuild", 2249341, 766007),
+]
+WEB_TRIED = [
+    # Both measured on e1f4b4c's libraries (-O3, every FreeType module).
+    ("Allegro and SDL out of Asyncify too, SDL told not to yield (`SDL_EMSCRIPTEN_ASYNCIFY=0`): "
+     "left out, the page hangs when the game ends (Allegro's SDL backend waits in `al_rest`, "
+     "which must yield)", 2401459, 862121),
+    ("no Asyncify at all: the floor of the blocking loop's cost, not a program that runs "
+     "(both on `e1f4b4c`'s libraries)",
+     2235009, 805156),
+]
+# raylib 5.5's program of the same frame (bench/web/raylib_web.cpp), its Makefile's -Os.
+WEB_RAYLIB = (132703, 62956)
 
 
 def gzipped(path):
@@ -400,23 +421,31 @@ def web_size_lines(build):
         "",
         "The program's WebAssembly as `cmake --preset web` builds it (Release), in bytes, plain and",
         "as `gzip -c` compresses it (GNU gzip's default level, as a server's static compression",
-        "sends it). Before: builds of earlier commits, measured the same way. After: the bundled",
-        "Allegro with its audio and acodec add-ons (SDL's audio, WAV, Ogg Vorbis, MP3) and PNG",
-        f"through zlib and libpng, this commit ({git_commit()}), by",
-        "`bench/run.py --web-size build-web`.",
+        "sends it). Before: builds of earlier commits, measured the same way; then each step",
+        "that made it smaller, on the one before; then this commit's programs",
+        f"({git_commit()}), by `bench/run.py --web-size build-web`.",
         "",
         "| Program | Bytes | Gzipped |",
         "|---|---:|---:|",
     ]
     for commit, what, raw, gz in WEB_BEFORE:
         lines.append(f"| tolvar.wasm at `{commit}`, {what} | {raw:,} | {gz:,} |")
+    for what, raw, gz in WEB_STEPS:
+        lines.append(f"| then {what} | {raw:,} | {gz:,} |")
     for name, size, z in rows:
-        lines.append(f"| {name}, after | {size:,} | {z:,} |")
+        lines.append(f"| {name}, this commit | {size:,} | {z:,} |")
+    lines.append(f"| raylib 5.5, the same frame (`bench/web/raylib_web.cpp`) | "
+                 f"{WEB_RAYLIB[0]:,} | {WEB_RAYLIB[1]:,} |")
     after = rows[0]
     lines.append("")
     for commit, _, raw, gz in WEB_BEFORE:
-        lines.append(f"tolvar.wasm after / at `{commit}`: {after[1] / raw:.3f} plain, "
+        lines.append(f"tolvar.wasm now / at `{commit}`: {after[1] / raw:.3f} plain, "
                      f"{after[2] / gz:.3f} gzipped.")
+    lines.append(f"tolvar.wasm now / raylib's: {after[1] / WEB_RAYLIB[0]:.2f} plain, "
+                 f"{after[2] / WEB_RAYLIB[1]:.2f} gzipped.")
+    lines += ["", "Tried and left out:", "", "| Step | Bytes | Gzipped |", "|---|---:|---:|"]
+    for what, raw, gz in WEB_TRIED:
+        lines.append(f"| {what} | {raw:,} | {gz:,} |")
     return lines + [""]
 
 
