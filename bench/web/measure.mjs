@@ -166,6 +166,13 @@ for (let r = 0; r < rounds; r++) {
 }
 await browser.close();
 server.close();
+// A figure the browser did not give is a broken measurement, not a zero.
+const broken = all.filter(r => !(r.fps > 0) || ![r.busyShare, r.rendererCpuPerSecond].every(Number.isFinite) ||
+  !(r.rendererRssKiB > 0));
+if (broken.length) {
+  console.error(`measure.mjs: rounds without every figure: ${JSON.stringify(broken)}`);
+  process.exit(1);
+}
 
 const sizes = Object.fromEntries(programs.map(p => {
   const wasm = fs.readFileSync(path.join(root, p.wasm));
