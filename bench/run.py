@@ -389,6 +389,8 @@ WEB_STEPS = [
      "(`cmake/game/asyncify-remove.txt`)", 2851613, 963366),
     ("every bundled library compiled with `-Oz`, and FreeType registering only what reads "
      "TrueType (`cmake/web/freetype-ftmodule.h`), both in one rebuild", 2249341, 766007),
+    ("the bundled libraries as LLVM bitcode, optimized with the program at its link (`-flto`)",
+     2131160, 730174),
 ]
 WEB_TRIED = [
     # Both measured on e1f4b4c's libraries (-O3, every FreeType module).

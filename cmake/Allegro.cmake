@@ -304,8 +304,10 @@ function(tolvar_build_bundled_allegro out_prefix platform)
     set(_config Release)
     set(_steps sdl2 freetype ogg vorbis zlib libpng allegro)
     set(_exclude "^src/(win|x|linux|unix)/")
-    # Every library optimized for size: the page downloads all of it.
-    set(_size_options "-DCMAKE_C_FLAGS_RELEASE=-Oz -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELEASE=-Oz -DNDEBUG")
+    # Every library optimized for size, and as LLVM bitcode, optimized again with the program
+    # when it links (link-time optimization): the page downloads all of it.
+    set(_size_options "-DCMAKE_C_FLAGS_RELEASE=-Oz -flto -DNDEBUG"
+      "-DCMAKE_CXX_FLAGS_RELEASE=-Oz -flto -DNDEBUG")
     # SDL 2.30 and newer mark their JavaScript's dependencies with EM_JS_DEPS, which Emscripten
     # before 3.1.32 (Debian 12 has 3.1.6) does not define.
     set(_em_js_deps "${PROJECT_SOURCE_DIR}/cmake/web/em_js_deps.h")
