@@ -393,6 +393,8 @@ WEB_STEPS = [
      2131160, 730174),
 ]
 WEB_TRIED = [
+    ("SDL's renderer, haptics, HID, power, sensor, locale and URL subsystems off, on the last "
+     "step: left out, 7.7 kB for an `al_init` that fails in the page", 2123485, 727870),
     # Both measured on e1f4b4c's libraries (-O3, every FreeType module).
     ("Allegro and SDL out of Asyncify too, SDL told not to yield (`SDL_EMSCRIPTEN_ASYNCIFY=0`): "
      "left out, the page hangs when the game ends (Allegro's SDL backend waits in `al_rest`, "
