@@ -24,7 +24,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import textwrap
 
 sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -42,6 +41,7 @@ from xserver import XError, XServer  # noqa: E402
 SHELL_DRIVERS = (("shell, Direct3D", None), ("shell, OpenGL", "[graphics]\ndriver=opengl\n"))
 SECTION = "paced-windows"
 PLOT = "bench-paced-windows.png"
+ROUNDS = "bench/paced-windows-rounds.json"
 
 
 def shell_dirs(bench_dir, tmp):
@@ -142,19 +142,9 @@ def section_lines(results, rows, seconds, rounds, load, vers, plot):
     lines += paced.target_lines(period, load)
     if plot:
         lines += [f"![Intervals between swaps, paced, under Wine]({plot})", ""]
-    lines += [
-        "<details><summary>Every round's figures under Wine: frames a second, CPU s per s,",
-        "wineserver CPU s per s, X server CPU s per s, then every interval between swaps",
-        "(ms)</summary>",
-        "",
-    ]
-    for name, runs in results.items():
-        for k, r in enumerate(runs):
-            lines += [f"{name}, round {k}: {r['fps']:.2f}, {r['cpu']:.3f}, {r['wscpu']:.3f}, "
-                      f"{r['xcpu']:.3f}", "", "```",
-                      *textwrap.wrap(" ".join(f"{i:.2f}" for i in r["intervals"]), 96), "```",
-                      ""]
-    lines += ["</details>", ""]
+    lines += ["Every round's figures under Wine (frames a second, CPU s per s, wineserver and X",
+              "server CPU s per s, every interval between swaps in ms):",
+              f"[{ROUNDS}]({ROUNDS}).", ""]
     return lines
 
 
@@ -230,6 +220,7 @@ def main():
     print("\n".join(lines))
     os.makedirs(args.out, exist_ok=True)
     md = os.path.join(args.out, "bench.md")
+    run.write_rounds(args.out, ROUNDS, run.paced_rounds_json(results))
     if os.path.exists(md):
         run.write_section(md, SECTION, lines, after="paced")
     else:

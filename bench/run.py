@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs the frame-loop benchmark on the end-to-end suite's private two-monitor X
 server, then the paced comparison (bench/paced.py), and writes their tables, the versions,
-the commit and every round's raw figures (Markdown) and plots (PNG).
+the commit, its plots (PNG) and every round's raw figures (bench/*.csv, *.json).
 
     bench/run.py --bench build-bench/bench/tolvar_bench --out docs
     bench/run.py --bench ... --quick --out /tmp/x --no-plot     one short pass (CI)
@@ -18,6 +18,9 @@ Exit status 0 only when every size was measured and the table was printed.
 """
 
 import argparse
+import csv
+import io
+import json
 import os
 import platform
 import re
@@ -25,7 +28,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import textwrap
 
 sys.dont_write_bytecode = True
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -134,6 +136,39 @@ def kept_section(old, name):
     return old[at:end + len(f"<!-- /{name} -->")].split("\n")
 
 
+# Every round's raw figures, beside bench.md where the scripts write them: data, not prose.
+UNPACED_ROUNDS = "bench/unpaced-rounds.csv"
+PACED_ROUNDS = "bench/paced-rounds.json"
+UNPACED_COLUMNS = ["size", "round", "shell", "baseline", "sdl2", "shell_cpu", "baseline_cpu",
+                   "sdl2_cpu"]
+
+
+def unpaced_rounds_csv(raw):
+    """The unpaced rounds as CSV: one row per size and round, frames a second."""
+    out = io.StringIO()
+    w = csv.writer(out, lineterminator="\n")
+    w.writerow(UNPACED_COLUMNS)
+    w.writerows(raw)
+    return out.getvalue()
+
+
+def paced_rounds_json(results):
+    """The paced rounds as JSON: per program, every round's rates and intervals (ms), a round a
+    line."""
+    keys = ("fps", "cpu", "wscpu", "xcpu", "intervals")
+    programs = [json.dumps(name) + ": [\n" + ",\n".join(
+        "  " + json.dumps({k: r[k] for k in keys if k in r}) for r in runs) + "\n ]"
+        for name, runs in results.items()]
+    return "{\n " + ",\n ".join(programs) + "\n}\n"
+
+
+def write_rounds(out, name, text):
+    path = os.path.join(out, name)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        f.write(text)
+
+
 def unpaced_lines(table, summary, raw, args, load):
     lines = [
         "## Unpaced: the shell against the baseline and SDL2",
@@ -154,14 +189,8 @@ def unpaced_lines(table, summary, raw, args, load):
         f"{args.startups}`; load average over one minute {load[0]:.1f} at its start and "
         f"{load[1]:.1f} at its end.",
         "",
-        "<details><summary>Every round's figures (frames per second by the wall clock, then by",
-        "the process's CPU time)</summary>",
-        "",
-        "| Size | Round | Shell | Baseline | SDL2 | Shell, CPU | Baseline, CPU | SDL2, CPU |",
-        "|---|---:|---:|---:|---:|---:|---:|---:|",
-        *[f"| {' | '.join(r)} |" for r in raw],
-        "",
-        "</details>",
+        "Every round's figures (frames per second by the wall clock, then by the process's CPU",
+        f"time): [{UNPACED_ROUNDS}]({UNPACED_ROUNDS}).",
         "",
     ]
     return section("unpaced", lines)
@@ -205,17 +234,8 @@ def paced_lines(results, seconds, load, plot):
     lines += paced.target_lines(period, load)
     if plot:
         lines += [f"![Intervals between swaps, paced]({plot})", ""]
-    lines += [
-        "<details><summary>Every round's figures: frames a second, CPU s per s, X server CPU s",
-        "per s, then every interval between swaps (ms)</summary>",
-        "",
-    ]
-    for name, runs in results.items():
-        for k, r in enumerate(runs):
-            lines += [f"{name}, round {k}: {r['fps']:.2f}, {r['cpu']:.3f}, {r['xcpu']:.3f}", "",
-                      "```", *textwrap.wrap(" ".join(f"{i:.2f}" for i in r["intervals"]), 96),
-                      "```", ""]
-    lines += ["</details>", ""]
+    lines += ["Every round's figures (frames a second, CPU s per s, X server CPU s per s, every",
+              f"interval between swaps in ms): [{PACED_ROUNDS}]({PACED_ROUNDS}).", ""]
     return section("paced", lines)
 
 
@@ -364,7 +384,32 @@ def take_shots(bench, out, run_dir):
 WEB_BEFORE = [
     ("32a9f2e", "the game's base class, before the game's CMake call and input", 2563194, 770635),
     ("c80a8cc", "the input work merged, the last before the sound and PNG work", 2583538, 778205),
+    ("e1f4b4c", "with sound and PNG, before the steps below", 3206107, 1037717),
 ]
+# The steps that made it smaller, each measured on the one before (tolvar.wasm, gzip -c), and
+# what was tried and left: (step, bytes, gzipped).
+WEB_STEPS = [
+    ("the link optimized for size (`-Oz`)", 3122902, 1025963),
+    ("FreeType, libpng, zlib, libogg, libvorbis and minimp3 out of Asyncify's instrumentation "
+     "(`cmake/game/asyncify-remove.txt`)", 2851613, 963366),
+    ("every bundled library compiled with `-Oz`, and FreeType registering only what reads "
+     "TrueType (`cmake/web/freetype-ftmodule.h`), both in one rebuild", 2249341, 766007),
+    ("the bundled libraries as LLVM bitcode, optimized with the program at its link (`-flto`)",
+     2131160, 730174),
+]
+WEB_TRIED = [
+    ("SDL's renderer, haptics, HID, power, sensor, locale and URL subsystems off, on the last "
+     "step: left out, 7.7 kB for an `al_init` that fails in the page", 2123485, 727870),
+    # Both measured on e1f4b4c's libraries (-O3, every FreeType module).
+    ("Allegro and SDL out of Asyncify too, SDL told not to yield (`SDL_EMSCRIPTEN_ASYNCIFY=0`): "
+     "left out, the page hangs when the game ends (Allegro's SDL backend waits in `al_rest`, "
+     "which must yield)", 2401459, 862121),
+    ("no Asyncify at all: the floor of the blocking loop's cost, not a program that runs "
+     "(both on `e1f4b4c`'s libraries)",
+     2235009, 805156),
+]
+# raylib 5.5's program of the same frame (bench/web/raylib_web.cpp), its Makefile's -Os.
+WEB_RAYLIB = (132703, 62956)
 
 
 def gzipped(path):
@@ -385,23 +430,31 @@ def web_size_lines(build):
         "",
         "The program's WebAssembly as `cmake --preset web` builds it (Release), in bytes, plain and",
         "as `gzip -c` compresses it (GNU gzip's default level, as a server's static compression",
-        "sends it). Before: builds of earlier commits, measured the same way. After: the bundled",
-        "Allegro with its audio and acodec add-ons (SDL's audio, WAV, Ogg Vorbis, MP3) and PNG",
-        f"through zlib and libpng, this commit ({git_commit()}), by",
-        "`bench/run.py --web-size build-web`.",
+        "sends it). Before: builds of earlier commits, measured the same way; then each step",
+        "that made it smaller, on the one before; then this commit's programs",
+        f"({git_commit()}), by `bench/run.py --web-size build-web`.",
         "",
         "| Program | Bytes | Gzipped |",
         "|---|---:|---:|",
     ]
     for commit, what, raw, gz in WEB_BEFORE:
         lines.append(f"| tolvar.wasm at `{commit}`, {what} | {raw:,} | {gz:,} |")
+    for what, raw, gz in WEB_STEPS:
+        lines.append(f"| then {what} | {raw:,} | {gz:,} |")
     for name, size, z in rows:
-        lines.append(f"| {name}, after | {size:,} | {z:,} |")
+        lines.append(f"| {name}, this commit | {size:,} | {z:,} |")
+    lines.append(f"| raylib 5.5, the same frame (`bench/web/raylib_web.cpp`) | "
+                 f"{WEB_RAYLIB[0]:,} | {WEB_RAYLIB[1]:,} |")
     after = rows[0]
     lines.append("")
     for commit, _, raw, gz in WEB_BEFORE:
-        lines.append(f"tolvar.wasm after / at `{commit}`: {after[1] / raw:.3f} plain, "
+        lines.append(f"tolvar.wasm now / at `{commit}`: {after[1] / raw:.3f} plain, "
                      f"{after[2] / gz:.3f} gzipped.")
+    lines.append(f"tolvar.wasm now / raylib's: {after[1] / WEB_RAYLIB[0]:.2f} plain, "
+                 f"{after[2] / WEB_RAYLIB[1]:.2f} gzipped.")
+    lines += ["", "Tried and left out:", "", "| Step | Bytes | Gzipped |", "|---|---:|---:|"]
+    for what, raw, gz in WEB_TRIED:
+        lines.append(f"| {what} | {raw:,} | {gz:,} |")
     return lines + [""]
 
 
@@ -510,6 +563,7 @@ def run(args, bench, tmp):
                 if problem:
                     raise SystemExit(f"incomplete report: {problem}")
                 unpaced = unpaced_lines(table, summary, raw, args, load)
+                write_rounds(args.out, UNPACED_ROUNDS, unpaced_rounds_csv(raw))
             if not args.no_paced:
                 load = [os.getloadavg()[0]]
                 results = paced.compare(os.path.dirname(bench), REPO, x, tmp, args.paced_seconds,
@@ -520,6 +574,7 @@ def run(args, bench, tmp):
                     raise SystemExit(f"incomplete paced comparison: {problem}")
                 plot = None if args.no_plot else "bench-paced.png"
                 paced_part = paced_lines(results, args.paced_seconds, load, plot)
+                write_rounds(args.out, PACED_ROUNDS, paced_rounds_json(results))
                 print("\n".join(paced_part))
     except XError as e:
         raise SystemExit(f"X server: {e}")

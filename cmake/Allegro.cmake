@@ -188,212 +188,240 @@ set(_tolvar_allegro_audio_options
   -DWANT_OPENAL=OFF -DWANT_OPENSL=OFF)
 # What the configuration headers must define for them (_tolvar_bundled_cmake's REQUIRE).
 set(_tolvar_allegro_codec_defines ALLEGRO_CFG_ACODEC_VORBIS ALLEGRO_CFG_ACODEC_MP3)
+# The add-ons every platform leaves out.
+set(_tolvar_allegro_common_options
+  -DWANT_DOCS=OFF -DWANT_EXAMPLES=OFF -DWANT_TESTS=OFF -DWANT_DEMO=OFF
+  -DWANT_VIDEO=OFF -DWANT_PHYSFS=OFF -DWANT_NATIVE_DIALOG=OFF)
+
+# The options of one bundled library for a platform, in the calling function's _opt_<step>,
+# and what the later steps are given to find it, in _use_<step> (install paths, not hashed).
+macro(_tolvar_bundled_step_options step)
+  set(_l "${_prefix}/lib/${CMAKE_STATIC_LIBRARY_PREFIX}")
+  set(_a "${CMAKE_STATIC_LIBRARY_SUFFIX}")
+  set(_i "${_prefix}/include")
+  if("${step}" STREQUAL "sdl2")
+    # Threads off: the page runs without SharedArrayBuffer, which needs cross-origin isolation
+    # headers that a game page's host may not send.
+    set(_opt_sdl2 -DCMAKE_BUILD_TYPE=${_config} -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF
+      -DSDL_THREADS=OFF -DSDL_PTHREADS=OFF)
+    set(_use_sdl2 "-DSDL2_INCLUDE_DIR=${_i}/SDL2" "-DSDL2_LIBRARY=${_l}SDL2${_a}")
+  elseif("${step}" STREQUAL "freetype")
+    # FreeType without the compressed-font, PNG-glyph and shaping libraries it can use: none
+    # of them exists for the target, and a TrueType file needs none.
+    set(_opt_freetype -DCMAKE_BUILD_TYPE=${_config} -DBUILD_SHARED_LIBS=OFF
+      -DFT_DISABLE_ZLIB=TRUE -DFT_DISABLE_BZIP2=TRUE -DFT_DISABLE_PNG=TRUE
+      -DFT_DISABLE_HARFBUZZ=TRUE -DFT_DISABLE_BROTLI=TRUE)
+    set(_use_freetype "-DFREETYPE_INCLUDE_DIR_ft2build=${_i}/freetype2"
+      "-DFREETYPE_INCLUDE_DIR_freetype2=${_i}/freetype2" "-DFREETYPE_LIBRARY=${_l}freetype${_a}")
+  elseif("${step}" STREQUAL "ogg" OR "${step}" STREQUAL "vorbis")
+    set(_opt_${step} -DCMAKE_BUILD_TYPE=${_config} -DBUILD_SHARED_LIBS=OFF -DBUILD_TESTING=OFF
+      -DINSTALL_DOCS=OFF)
+    if("${step}" STREQUAL "ogg")
+      set(_use_ogg "-DOGG_INCLUDE_DIR=${_i}" "-DOGG_LIBRARY=${_l}ogg${_a}")
+    else()
+      set(_use_vorbis "-DVORBIS_INCLUDE_DIR=${_i}" "-DVORBIS_LIBRARY=${_l}vorbis${_a}"
+        "-DVORBISFILE_LIBRARY=${_l}vorbisfile${_a}")
+    endif()
+  elseif("${step}" STREQUAL "zlib")
+    # zlib and libpng static only, without their programs, tests and manual pages.
+    set(_opt_zlib -DCMAKE_BUILD_TYPE=${_config} -DZLIB_BUILD_EXAMPLES=OFF -DSKIP_INSTALL_FILES=ON)
+    set(_use_zlib "-DZLIB_INCLUDE_DIR=${_i}" "-DZLIB_LIBRARY=${_l}z${_a}")
+  elseif("${step}" STREQUAL "libpng")
+    set(_opt_libpng -DCMAKE_BUILD_TYPE=${_config} -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF
+      -DPNG_TOOLS=OFF -DPNG_FRAMEWORK=OFF -DPNG_HARDWARE_OPTIMIZATIONS=OFF -DSKIP_INSTALL_FILES=ON)
+    set(_use_libpng "-DPNG_PNG_INCLUDE_DIR=${_i}" "-DPNG_LIBRARY=${_l}png16${_a}")
+  endif()
+endmacro()
 
 # Builds third_party/allegro (core, primitives, image, font, TTF, memfile, audio and acodec
-# addons; static) unless a build of the same sources, options and compilers is already in the
-# cache, and returns the install prefix. The key is a hash of all three, so the plain,
-# sanitized, fuzzing, Debug and analysis build directories share one build: the library is C,
-# built the same way for all (uninstrumented, as the system's would be), and each of them only
-# links it. The compilers are the system's default ones, never the build directory's, for the
-# same reason.
-function(tolvar_build_bundled_allegro out_prefix)
-  set(_src "${PROJECT_SOURCE_DIR}/third_party/allegro")
-  set(_mp3_src "${PROJECT_SOURCE_DIR}/third_party/minimp3")
-  # The features of Debian's own Allegro build, without the add-ons the game does not use.
-  # The X11 video-mode and screen-saver extensions are off, as in Debian's, so the result
-  # does not depend on which of their development packages happen to be installed. Sound
-  # through PulseAudio or ALSA, Ogg Vorbis from Debian's libvorbis; OSS off, which a desktop
-  # of today does not have.
-  set(_options
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHARED=OFF
-    -DWANT_DOCS=OFF -DWANT_EXAMPLES=OFF -DWANT_TESTS=OFF -DWANT_DEMO=OFF
-    -DWANT_VIDEO=OFF -DWANT_PHYSFS=OFF -DWANT_NATIVE_DIALOG=OFF
-    -DWANT_MEMFILE=ON -DWANT_COLOR=OFF -DWANT_IMAGE_FREEIMAGE=OFF
-    -DWANT_X11_XF86VIDMODE=OFF -DWANT_X11_XSCREENSAVER=OFF
-    ${_tolvar_allegro_audio_options} -DWANT_PULSEAUDIO=ON -DWANT_ALSA=ON -DWANT_OSS=OFF)
-  find_program(TOLVAR_ALLEGRO_C_COMPILER NAMES cc gcc clang REQUIRED
-    DOC "C compiler of the bundled Allegro")
-  find_program(TOLVAR_ALLEGRO_CXX_COMPILER NAMES c++ g++ clang++ REQUIRED
-    DOC "C++ compiler the bundled Allegro's configuration asks for (it compiles no C++ on X11)")
-
-  # The Windows and SDL sources, which an X11 build does not read, stay out of its key.
-  _tolvar_source_manifest("${_src}" _manifest "^src/(win|sdl)/")
-  _tolvar_source_manifest("${_mp3_src}" _mp3_manifest)
-  string(APPEND _manifest "minimp3:\n${_mp3_manifest}options: ${_options}\n")
-  _tolvar_cache_slot("the bundled one" _manifest ${out_prefix}
-    "${TOLVAR_ALLEGRO_C_COMPILER}" "${TOLVAR_ALLEGRO_CXX_COMPILER}")
-  set(_config RelWithDebInfo)
-  set(_generator -G "${CMAKE_GENERATOR}")
-  set(_common "-DCMAKE_C_COMPILER=${TOLVAR_ALLEGRO_C_COMPILER}"
-    "-DCMAKE_CXX_COMPILER=${TOLVAR_ALLEGRO_CXX_COMPILER}")
-  # Installed with tolvar's package, the libraries' debug information names no folder of
-  # this machine.
-  _tolvar_bundled_cmake(allegro "${_src}" ${_options}
-    "-DCMAKE_C_FLAGS=-ffile-prefix-map=${PROJECT_SOURCE_DIR}/third_party/= -ffile-prefix-map=${_root}=allegro"
-    "-DMINIMP3_INCLUDE_DIRS=${_mp3_src}"
-    REQUIRE ${_tolvar_allegro_codec_defines} ALLEGRO_CFG_KCM_PULSEAUDIO ALLEGRO_CFG_KCM_ALSA)
-  # Written last: its presence means the prefix is complete.
-  file(WRITE "${_root}/manifest.txt" "${_manifest}")
-endfunction()
-
-# The Windows build of the same: third_party/freetype (the TTF add-on's font engine) and
-# third_party/libogg and libvorbis (the Ogg Vorbis codec), which Windows does not have, then
-# Allegro against them, all static into one prefix, cached under the same kind of key. The
-# compilers here are the build directory's own (its toolchain file's when cross-compiling):
+# add-ons; static) for one platform, after the bundled libraries that platform lacks, all into
+# one prefix, unless a build of the same sources, options and compilers is already in the cache,
+# and returns the prefix. The key is a hash of all three, so the plain, sanitized, fuzzing,
+# Debug and analysis build directories share one build: the libraries are C, built the same way
+# for all (uninstrumented, as the system's would be), and each of them only links them.
+#   linux    Allegro alone, on the system's X11, sound, image and Vorbis libraries, with the
+#            system's default compilers, never the build directory's, for the same reason
+#   windows  third_party/freetype (the TTF add-on's font engine), libogg and libvorbis first
+#   web      third_party/sdl2 (Allegro runs on its SDL backend there; Emscripten's own SDL2 port
+#            downloads at build time), freetype, libogg, libvorbis, and zlib and libpng for PNG
+#            images (Emscripten's ports of those download too); sound through SDL's audio,
+#            which plays on Web Audio
+# On Windows and the web the compilers are the build directory's own (its toolchain file's):
 # they are the target's, and there is no system default to prefer.
-function(tolvar_build_bundled_allegro_windows out_prefix)
-  set(_src "${PROJECT_SOURCE_DIR}/third_party/allegro")
-  set(_ft_src "${PROJECT_SOURCE_DIR}/third_party/freetype")
-  set(_ogg_src "${PROJECT_SOURCE_DIR}/third_party/libogg")
-  set(_vorbis_src "${PROJECT_SOURCE_DIR}/third_party/libvorbis")
-  set(_mp3_src "${PROJECT_SOURCE_DIR}/third_party/minimp3")
-  # FreeType without the compressed-font, PNG-glyph and shaping libraries it can use: none
-  # of them exists for the target, and a TrueType file needs none.
-  set(_ft_options
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_SHARED_LIBS=OFF
-    -DFT_DISABLE_ZLIB=TRUE -DFT_DISABLE_BZIP2=TRUE -DFT_DISABLE_PNG=TRUE
-    -DFT_DISABLE_HARFBUZZ=TRUE -DFT_DISABLE_BROTLI=TRUE)
-  set(_codec_options -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_SHARED_LIBS=OFF
-    -DBUILD_TESTING=OFF -DINSTALL_DOCS=OFF)
-  # Static with a static C/C++ runtime; both display drivers (Direct3D is the library's
-  # default); images through the system's GDI+ instead of the format libraries; sound
-  # through DirectSound.
-  set(_options
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHARED=OFF -DWANT_STATIC_RUNTIME=ON
-    -DWANT_D3D=ON -DWANT_OPENGL=ON -DWANT_NATIVE_IMAGE_LOADER=ON
-    -DWANT_IMAGE_PNG=OFF -DWANT_IMAGE_JPG=OFF -DWANT_IMAGE_WEBP=OFF -DWANT_IMAGE_FREEIMAGE=OFF
-    -DWANT_DOCS=OFF -DWANT_EXAMPLES=OFF -DWANT_TESTS=OFF -DWANT_DEMO=OFF
-    -DWANT_VIDEO=OFF -DWANT_PHYSFS=OFF -DWANT_NATIVE_DIALOG=OFF
-    -DWANT_MEMFILE=ON -DWANT_COLOR=OFF ${_tolvar_allegro_audio_options} -DWANT_DSOUND=ON)
-
-  _tolvar_source_manifest("${_src}" _manifest "^src/sdl/")
-  foreach(_name IN ITEMS freetype libogg libvorbis minimp3)
-    _tolvar_source_manifest("${PROJECT_SOURCE_DIR}/third_party/${_name}" _m)
-    string(APPEND _manifest "${_name}:\n${_m}")
+function(tolvar_build_bundled_allegro out_prefix platform)
+  set(_tp "${PROJECT_SOURCE_DIR}/third_party")
+  set(_src "${_tp}/allegro")
+  set(_mp3_src "${_tp}/minimp3")
+  set(_hashed_files "")
+  set(_step_cflags_sdl2 "")
+  set(_step_cflags_freetype "")
+  set(_extra_cflags "")
+  set(_size_options "")
+  if(platform STREQUAL "linux")
+    set(_what "the bundled one")
+    set(_config RelWithDebInfo)
+    set(_steps allegro)
+    # The Windows and SDL sources, which an X11 build does not read, stay out of its key.
+    set(_exclude "^src/(win|sdl)/")
+    # The features of Debian's own Allegro build, without the add-ons the game does not use.
+    # The X11 video-mode and screen-saver extensions are off, as in Debian's, so the result
+    # does not depend on which of their development packages happen to be installed. Sound
+    # through PulseAudio or ALSA, Ogg Vorbis from Debian's libvorbis; OSS off, which a desktop
+    # of today does not have.
+    set(_opt_allegro
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHARED=OFF ${_tolvar_allegro_common_options}
+      -DWANT_MEMFILE=ON -DWANT_COLOR=OFF -DWANT_IMAGE_FREEIMAGE=OFF
+      -DWANT_X11_XF86VIDMODE=OFF -DWANT_X11_XSCREENSAVER=OFF
+      ${_tolvar_allegro_audio_options} -DWANT_PULSEAUDIO=ON -DWANT_ALSA=ON -DWANT_OSS=OFF)
+    set(_require ALLEGRO_CFG_KCM_PULSEAUDIO ALLEGRO_CFG_KCM_ALSA)
+    find_program(TOLVAR_ALLEGRO_C_COMPILER NAMES cc gcc clang REQUIRED
+      DOC "C compiler of the bundled Allegro")
+    find_program(TOLVAR_ALLEGRO_CXX_COMPILER NAMES c++ g++ clang++ REQUIRED
+      DOC "C++ compiler the bundled Allegro's configuration asks for (it compiles no C++ on X11)")
+    set(_cc "${TOLVAR_ALLEGRO_C_COMPILER}")
+    set(_cxx "${TOLVAR_ALLEGRO_CXX_COMPILER}")
+    set(_toolchain "")
+  elseif(platform STREQUAL "windows")
+    set(_what "the bundled one, FreeType, Ogg and Vorbis for Windows")
+    set(_config RelWithDebInfo)
+    set(_steps freetype ogg vorbis allegro)
+    set(_exclude "^src/sdl/")
+    # Static with a static C/C++ runtime; both display drivers (Direct3D is the library's
+    # default); images through the system's GDI+ instead of the format libraries; sound
+    # through DirectSound.
+    set(_opt_allegro
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHARED=OFF -DWANT_STATIC_RUNTIME=ON
+      -DWANT_D3D=ON -DWANT_OPENGL=ON -DWANT_NATIVE_IMAGE_LOADER=ON
+      -DWANT_IMAGE_PNG=OFF -DWANT_IMAGE_JPG=OFF -DWANT_IMAGE_WEBP=OFF -DWANT_IMAGE_FREEIMAGE=OFF
+      ${_tolvar_allegro_common_options}
+      -DWANT_MEMFILE=ON -DWANT_COLOR=OFF ${_tolvar_allegro_audio_options} -DWANT_DSOUND=ON)
+    set(_require ALLEGRO_CFG_KCM_DSOUND)
+    set(_cc "${CMAKE_C_COMPILER}")
+    set(_cxx "${CMAKE_CXX_COMPILER}")
+    set(_toolchain "${CMAKE_TOOLCHAIN_FILE}")
+  elseif(platform STREQUAL "web")
+    set(_what "the bundled one, SDL2, FreeType, Ogg, Vorbis, zlib and libpng for the web")
+    set(_config Release)
+    set(_steps sdl2 freetype ogg vorbis zlib libpng allegro)
+    set(_exclude "^src/(win|x|linux|unix)/")
+    # Every library optimized for size, and as LLVM bitcode, optimized again with the program
+    # when it links (link-time optimization): the page downloads all of it.
+    set(_size_options "-DCMAKE_C_FLAGS_RELEASE=-Oz -flto -DNDEBUG"
+      "-DCMAKE_CXX_FLAGS_RELEASE=-Oz -flto -DNDEBUG")
+    # SDL 2.30 and newer mark their JavaScript's dependencies with EM_JS_DEPS, which Emscripten
+    # before 3.1.32 (Debian 12 has 3.1.6) does not define.
+    set(_em_js_deps "${PROJECT_SOURCE_DIR}/cmake/web/em_js_deps.h")
+    set(_step_cflags_sdl2 "-include ${_em_js_deps}")
+    # FreeType's drivers cut to what reads a TrueType font (freetype-ftmodule.h).
+    set(_ft_modules "${PROJECT_SOURCE_DIR}/cmake/web/freetype-modules.h")
+    set(_step_cflags_freetype "-include ${_ft_modules} -I${PROJECT_SOURCE_DIR}/cmake/web")
+    list(APPEND _hashed_files "${_em_js_deps}" "${_ft_modules}"
+      "${PROJECT_SOURCE_DIR}/cmake/web/freetype-ftmodule.h")
+    set(_opt_allegro
+      -DCMAKE_BUILD_TYPE=Release -DSHARED=OFF -DALLEGRO_SDL=ON
+      -DWANT_IMAGE_PNG=ON -DWANT_IMAGE_JPG=OFF -DWANT_IMAGE_WEBP=OFF -DWANT_IMAGE_FREEIMAGE=OFF
+      ${_tolvar_allegro_common_options}
+      -DWANT_MEMFILE=ON -DWANT_COLOR=OFF ${_tolvar_allegro_audio_options})
+    set(_require ALLEGRO_SDL ALLEGRO_CFG_IIO_SUPPORT_PNG)
+    set(_cc "${CMAKE_C_COMPILER}")
+    set(_cxx "${CMAKE_CXX_COMPILER}")
+    set(_toolchain "${CMAKE_TOOLCHAIN_FILE}")
+  else()
+    message(FATAL_ERROR "tolvar_build_bundled_allegro: no platform '${platform}'")
+  endif()
+  # The install prefix is the slot's, known only once the key is: the options come first with
+  # a placeholder, which only the unhashed paths use.
+  set(_prefix "@prefix@")
+  foreach(_step IN LISTS _steps)
+    if(NOT _step STREQUAL "allegro")
+      _tolvar_bundled_step_options(${_step})
+    endif()
+    list(APPEND _opt_${_step} ${_size_options})
   endforeach()
-  string(APPEND _manifest "options: ${_ft_options}\noptions: ${_codec_options}\n"
-    "options: ${_options}\n")
-  set(_common "-DCMAKE_C_COMPILER=${CMAKE_C_COMPILER}" "-DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}")
-  if(CMAKE_TOOLCHAIN_FILE)
-    file(SHA256 "${CMAKE_TOOLCHAIN_FILE}" _h)
+  # libogg picks its integer types with check_type_size, which reads the size from the test
+  # program it links, there a .js whose numbers are in the .wasm beside it: it finds none and
+  # stops. The sizes are WebAssembly's, given as the answers.
+  if(platform STREQUAL "web")
+    foreach(_type_size IN ITEMS INT16_SIZE=2 UINT16_SIZE=2 INT32_SIZE=4 UINT32_SIZE=4 INT64_SIZE=8)
+      string(REPLACE "=" ";" _pair "${_type_size}")
+      list(GET _pair 0 _var)
+      list(APPEND _opt_ogg "-DHAVE_${_var}=TRUE" "-D${_type_size}")
+    endforeach()
+  endif()
+
+  _tolvar_source_manifest("${_src}" _manifest "${_exclude}")
+  foreach(_step IN LISTS _steps ITEMS minimp3)
+    if(_step STREQUAL "allegro")
+      continue()
+    endif()
+    set(_dir "${_step}")
+    if(_step STREQUAL "ogg" OR _step STREQUAL "vorbis")
+      set(_dir "lib${_step}")
+    endif()
+    set(_dir_${_step} "${_dir}")
+    _tolvar_source_manifest("${_tp}/${_dir}" _m)
+    string(APPEND _manifest "${_dir}:\n${_m}")
+  endforeach()
+  foreach(_f IN LISTS _hashed_files)
+    file(SHA256 "${_f}" _h)
+    get_filename_component(_n "${_f}" NAME)
+    string(APPEND _manifest "${_n}: ${_h}\n")
+  endforeach()
+  # Each distinct set of options once (libogg's and libvorbis's are one on Windows).
+  set(_seen "")
+  foreach(_step IN LISTS _steps)
+    string(SHA256 _h "${_opt_${_step}}")
+    if(NOT _h IN_LIST _seen)
+      list(APPEND _seen "${_h}")
+      string(APPEND _manifest "options: ${_opt_${_step}}\n")
+    endif()
+  endforeach()
+  set(_common "-DCMAKE_C_COMPILER=${_cc}" "-DCMAKE_CXX_COMPILER=${_cxx}")
+  if(_toolchain)
+    file(SHA256 "${_toolchain}" _h)
     string(APPEND _manifest "toolchain: ${_h}\n")
-    list(APPEND _common "-DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE}")
+    list(APPEND _common "-DCMAKE_TOOLCHAIN_FILE=${_toolchain}")
   endif()
   set(_generator -G "${CMAKE_GENERATOR}")
   if(CMAKE_GENERATOR_PLATFORM)
     list(APPEND _generator -A "${CMAKE_GENERATOR_PLATFORM}")
   endif()
-  _tolvar_cache_slot("the bundled one, FreeType, Ogg and Vorbis for Windows" _manifest
-    ${out_prefix} "${CMAKE_C_COMPILER}" "${CMAKE_CXX_COMPILER}")
-  set(_config RelWithDebInfo)
-  # The libraries' debug information names no folder of this machine (GCC and Clang only).
-  set(_flags "")
+  _tolvar_cache_slot("${_what}" _manifest ${out_prefix} "${_cc}" "${_cxx}")
+  # Installed with tolvar's package, the libraries' debug information names no folder of
+  # this machine (GCC and Clang only).
+  set(_map "")
   if(NOT MSVC)
-    set(_map "-ffile-prefix-map=${PROJECT_SOURCE_DIR}/third_party/= -ffile-prefix-map=${_root}=allegro")
-    set(_flags "-DCMAKE_C_FLAGS=${_map}" "-DCMAKE_CXX_FLAGS=${_map}")
+    set(_map "-ffile-prefix-map=${_tp}/= -ffile-prefix-map=${_root}=allegro")
   endif()
-  set(_lib "${_prefix}/lib/${CMAKE_STATIC_LIBRARY_PREFIX}")
-  set(_a "${CMAKE_STATIC_LIBRARY_SUFFIX}")
-  _tolvar_bundled_cmake(freetype "${_ft_src}" ${_ft_options} ${_flags})
-  _tolvar_bundled_cmake(ogg "${_ogg_src}" ${_codec_options} ${_flags})
-  _tolvar_bundled_cmake(vorbis "${_vorbis_src}" ${_codec_options} ${_flags}
-    "-DOGG_INCLUDE_DIR=${_prefix}/include" "-DOGG_LIBRARY=${_lib}ogg${_a}")
-  _tolvar_bundled_cmake(allegro "${_src}" ${_options} ${_flags}
-    "-DFREETYPE_INCLUDE_DIR_ft2build=${_prefix}/include/freetype2"
-    "-DFREETYPE_INCLUDE_DIR_freetype2=${_prefix}/include/freetype2"
-    "-DFREETYPE_LIBRARY=${_lib}freetype${_a}"
-    "-DOGG_INCLUDE_DIR=${_prefix}/include" "-DOGG_LIBRARY=${_lib}ogg${_a}"
-    "-DVORBIS_INCLUDE_DIR=${_prefix}/include" "-DVORBIS_LIBRARY=${_lib}vorbis${_a}"
-    "-DVORBISFILE_LIBRARY=${_lib}vorbisfile${_a}" "-DMINIMP3_INCLUDE_DIRS=${_mp3_src}"
-    REQUIRE ${_tolvar_allegro_codec_defines} ALLEGRO_CFG_KCM_DSOUND)
-  file(WRITE "${_root}/manifest.txt" "${_manifest}")
-endfunction()
-
-# The WebAssembly build of the same, with Emscripten: Allegro runs on its SDL backend there, so
-# third_party/sdl2 first (Emscripten's own SDL2 port downloads at build time), then
-# third_party/freetype, libogg and libvorbis, and zlib and libpng for PNG images (Emscripten's
-# ports of those download too), then Allegro against them; all static into one prefix, cached
-# under the same kind of key. Sound goes through SDL's audio, which plays on Web Audio.
-function(tolvar_build_bundled_allegro_web out_prefix)
-  set(_src "${PROJECT_SOURCE_DIR}/third_party/allegro")
-  set(_mp3_src "${PROJECT_SOURCE_DIR}/third_party/minimp3")
-  # SDL 2.30 and newer mark their JavaScript's dependencies with EM_JS_DEPS, which Emscripten
-  # before 3.1.32 (Debian 12 has 3.1.6) does not define.
-  set(_em_js_deps "${PROJECT_SOURCE_DIR}/cmake/web/em_js_deps.h")
-  # Threads off: the page runs without SharedArrayBuffer, which needs cross-origin isolation
-  # headers that a game page's host may not send.
-  set(_sdl_options
-    -DCMAKE_BUILD_TYPE=Release -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF
-    -DSDL_THREADS=OFF -DSDL_PTHREADS=OFF)
-  set(_ft_options
-    -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF
-    -DFT_DISABLE_ZLIB=TRUE -DFT_DISABLE_BZIP2=TRUE -DFT_DISABLE_PNG=TRUE
-    -DFT_DISABLE_HARFBUZZ=TRUE -DFT_DISABLE_BROTLI=TRUE)
-  set(_codec_options -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF
-    -DBUILD_TESTING=OFF -DINSTALL_DOCS=OFF)
-  # libogg picks its integer types with check_type_size, which reads the size from the test
-  # program it links, there a .js whose numbers are in the .wasm beside it: it finds none and
-  # stops. The sizes are WebAssembly's, given as the answers.
-  set(_ogg_sizes "")
-  foreach(_type_size IN ITEMS INT16_SIZE=2 UINT16_SIZE=2 INT32_SIZE=4 UINT32_SIZE=4 INT64_SIZE=8)
-    string(REPLACE "=" ";" _pair "${_type_size}")
-    list(GET _pair 0 _var)
-    list(APPEND _ogg_sizes "-DHAVE_${_var}=TRUE" "-D${_type_size}")
+  set(_uses "")
+  foreach(_step IN LISTS _steps)
+    string(REPLACE "@prefix@" "${_prefix}" _args "${_opt_${_step}};${_uses}")
+    string(STRIP "${_map} ${_step_cflags_${_step}}" _flags)
+    if(_flags)
+      list(APPEND _args "-DCMAKE_C_FLAGS=${_flags}" "-DCMAKE_CXX_FLAGS=${_flags}")
+    endif()
+    if(_step STREQUAL "allegro")
+      _tolvar_bundled_cmake(allegro "${_src}" ${_args} "-DMINIMP3_INCLUDE_DIRS=${_mp3_src}"
+        REQUIRE ${_tolvar_allegro_codec_defines} ${_require})
+    else()
+      if(_step STREQUAL "libpng")
+        # libpng's configuration header the prebuilt one (its generation needs awk and runs
+        # the compiler's preprocessor on scripts this tree does not keep).
+        list(APPEND _args "-DPNG_LIBCONF_HEADER=${_tp}/libpng/scripts/pnglibconf.h.prebuilt")
+      endif()
+      set(_all_jobs ${_jobs})
+      if(_step STREQUAL "zlib")
+        # Where no shared library is built (Emscripten), zlib's shared and static targets both
+        # write libz.a: one at a time, or one removes the other's archive mid-write.
+        set(_jobs 1)
+      endif()
+      _tolvar_bundled_cmake(${_step} "${_tp}/${_dir_${_step}}" ${_args})
+      set(_jobs ${_all_jobs})
+      string(REPLACE "@prefix@" "${_prefix}" _u "${_use_${_step}}")
+      list(APPEND _uses ${_u})
+    endif()
   endforeach()
-  # zlib and libpng static only, without their programs, tests and manual pages; libpng's
-  # configuration header the prebuilt one (its generation needs awk and runs the compiler's
-  # preprocessor on scripts this tree does not keep).
-  set(_zlib_options -DCMAKE_BUILD_TYPE=Release -DZLIB_BUILD_EXAMPLES=OFF -DSKIP_INSTALL_FILES=ON)
-  set(_png_options -DCMAKE_BUILD_TYPE=Release -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF
-    -DPNG_TOOLS=OFF -DPNG_FRAMEWORK=OFF -DPNG_HARDWARE_OPTIMIZATIONS=OFF
-    -DSKIP_INSTALL_FILES=ON)
-  set(_options
-    -DCMAKE_BUILD_TYPE=Release -DSHARED=OFF -DALLEGRO_SDL=ON
-    -DWANT_IMAGE_PNG=ON -DWANT_IMAGE_JPG=OFF -DWANT_IMAGE_WEBP=OFF -DWANT_IMAGE_FREEIMAGE=OFF
-    -DWANT_DOCS=OFF -DWANT_EXAMPLES=OFF -DWANT_TESTS=OFF -DWANT_DEMO=OFF
-    -DWANT_VIDEO=OFF -DWANT_PHYSFS=OFF -DWANT_NATIVE_DIALOG=OFF
-    -DWANT_MEMFILE=ON -DWANT_COLOR=OFF ${_tolvar_allegro_audio_options})
-
-  _tolvar_source_manifest("${_src}" _manifest "^src/(win|x|linux|unix)/")
-  foreach(_name IN ITEMS freetype sdl2 libogg libvorbis minimp3 zlib libpng)
-    _tolvar_source_manifest("${PROJECT_SOURCE_DIR}/third_party/${_name}" _m)
-    string(APPEND _manifest "${_name}:\n${_m}")
-  endforeach()
-  file(SHA256 "${_em_js_deps}" _h)
-  string(APPEND _manifest "em_js_deps: ${_h}\noptions: ${_sdl_options}\n"
-    "options: ${_ft_options}\noptions: ${_codec_options} ${_ogg_sizes}\n"
-    "options: ${_zlib_options}\n"
-    "options: ${_png_options}\noptions: ${_options}\n")
-  set(_common "-DCMAKE_C_COMPILER=${CMAKE_C_COMPILER}" "-DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}"
-    "-DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE}")
-  _tolvar_cache_slot("the bundled one, SDL2, FreeType, Ogg, Vorbis, zlib and libpng for the web"
-    _manifest ${out_prefix} "${CMAKE_C_COMPILER}" "${CMAKE_CXX_COMPILER}")
-  set(_config Release)
-  set(_generator -G "${CMAKE_GENERATOR}")
-  set(_tp "${PROJECT_SOURCE_DIR}/third_party")
-  set(_map "-ffile-prefix-map=${_tp}/=")
-  set(_lib "${_prefix}/lib")
-  _tolvar_bundled_cmake(sdl2 "${_tp}/sdl2" ${_sdl_options}
-    "-DCMAKE_C_FLAGS=-include ${_em_js_deps} ${_map}")
-  _tolvar_bundled_cmake(freetype "${_tp}/freetype" ${_ft_options} "-DCMAKE_C_FLAGS=${_map}")
-  _tolvar_bundled_cmake(ogg "${_tp}/libogg" ${_codec_options} ${_ogg_sizes}
-    "-DCMAKE_C_FLAGS=${_map}")
-  _tolvar_bundled_cmake(vorbis "${_tp}/libvorbis" ${_codec_options} "-DCMAKE_C_FLAGS=${_map}"
-    "-DOGG_INCLUDE_DIR=${_prefix}/include" "-DOGG_LIBRARY=${_lib}/libogg.a")
-  _tolvar_bundled_cmake(zlib "${_tp}/zlib" ${_zlib_options} "-DCMAKE_C_FLAGS=${_map}")
-  set(_zlib "-DZLIB_INCLUDE_DIR=${_prefix}/include" "-DZLIB_LIBRARY=${_lib}/libz.a")
-  _tolvar_bundled_cmake(libpng "${_tp}/libpng" ${_png_options} "-DCMAKE_C_FLAGS=${_map}" ${_zlib}
-    "-DPNG_LIBCONF_HEADER=${_tp}/libpng/scripts/pnglibconf.h.prebuilt")
-  _tolvar_bundled_cmake(allegro "${_src}" ${_options} "-DCMAKE_C_FLAGS=${_map}"
-    "-DSDL2_INCLUDE_DIR=${_prefix}/include/SDL2" "-DSDL2_LIBRARY=${_lib}/libSDL2.a"
-    "-DFREETYPE_INCLUDE_DIR_ft2build=${_prefix}/include/freetype2"
-    "-DFREETYPE_INCLUDE_DIR_freetype2=${_prefix}/include/freetype2"
-    "-DFREETYPE_LIBRARY=${_lib}/libfreetype.a"
-    "-DOGG_INCLUDE_DIR=${_prefix}/include" "-DOGG_LIBRARY=${_lib}/libogg.a"
-    "-DVORBIS_INCLUDE_DIR=${_prefix}/include" "-DVORBIS_LIBRARY=${_lib}/libvorbis.a"
-    "-DVORBISFILE_LIBRARY=${_lib}/libvorbisfile.a" "-DMINIMP3_INCLUDE_DIRS=${_mp3_src}"
-    ${_zlib} "-DPNG_PNG_INCLUDE_DIR=${_prefix}/include" "-DPNG_LIBRARY=${_lib}/libpng16.a"
-    REQUIRE ${_tolvar_allegro_codec_defines} ALLEGRO_SDL ALLEGRO_CFG_IIO_SUPPORT_PNG)
+  # Written last: its presence means the prefix is complete.
   file(WRITE "${_root}/manifest.txt" "${_manifest}")
 endfunction()
 
@@ -448,13 +476,13 @@ if(_tolvar_allegro_use STREQUAL "system")
 else()
   if(EMSCRIPTEN)
     enable_language(C)
-    tolvar_build_bundled_allegro_web(_prefix)
+    tolvar_build_bundled_allegro(_prefix web)
   elseif(WIN32)
     # Both libraries are C; the C compiler is the target's, as the game's is.
     enable_language(C)
-    tolvar_build_bundled_allegro_windows(_prefix)
+    tolvar_build_bundled_allegro(_prefix windows)
   else()
-    tolvar_build_bundled_allegro(_prefix)
+    tolvar_build_bundled_allegro(_prefix linux)
   endif()
   # A build directory keeps the package folder it found last (Allegro_DIR); after the sources or
   # options change, the cache slot is another, and the old one may be gone or lack add-ons.

@@ -220,8 +220,15 @@ licence")
     # server. The file system's whole interface stays in, for the packed files' loader.
     # Allegro draws from vertex arrays in the program's memory, which WebGL lacks: Emscripten
     # copies them into buffers (FULL_ES2).
+    # Asyncify instruments every function that may be on the stack when the loop yields, the
+    # game's own included. Allegro and SDL yield in their waits and swap, but the font, image and
+    # sound libraries (asyncify-remove.txt) never do and call no code that does, so they stay as
+    # compiled. Optimized for size at the link.
     target_link_options(${target} PRIVATE -sASYNCIFY -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1
-      -sENVIRONMENT=web -sFORCE_FILESYSTEM=1 -sFULL_ES2=1)
+      -sENVIRONMENT=web -sFORCE_FILESYSTEM=1 -sFULL_ES2=1 -Oz
+      "-sASYNCIFY_REMOVE=@${_templates}/asyncify-remove.txt")
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS
+      "${_templates}/asyncify-remove.txt")
     tolvar_web_audio(${target})
     get_filename_component(_emscripten "${CMAKE_C_COMPILER}" DIRECTORY)
     if(NOT _emscripten)

@@ -29,7 +29,7 @@ cmake -S . -B build-tidy-windows --toolchain "$PWD/cmake/mingw-w64.cmake" \
 export NODE_PATH=/usr/share/nodejs EMSDK_PYTHON=/usr/bin/python3
 emscripten_toolchain=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake
 cmake -S . -B build-tidy-web --toolchain "$emscripten_toolchain" -DCMAKE_BUILD_TYPE=Debug \
-  -DTOLVAR_BUILD_TESTS=OFF -DTOLVAR_INSTALL=OFF >/dev/null
+  -DTOLVAR_BUILD_TESTS=OFF -DTOLVAR_INSTALL=OFF -DTOLVAR_PEERS_DIR="${TOLVAR_PEERS_DIR:-}" >/dev/null
 
 # Exactly the project's sources that a configured target compiles, from the databases named: a
 # file no target builds has no compile command to check it with.
@@ -58,8 +58,9 @@ mapfile -t web_sources < <(comm -13 <(printf '%s\n' "${sources[@]}" | sort) \
 # raylib's program needs raylib's source (TOLVAR_PEERS_DIR), which a clone may lack.
 left_out=()
 if [ -z "${TOLVAR_PEERS_DIR:-}" ]; then
-  left_out=(':!:bench/raylib_frame.cpp')
-  echo "check-static: bench/raylib_frame.cpp not checked (TOLVAR_PEERS_DIR not given)"
+  left_out=(':!:bench/raylib_frame.cpp' ':!:bench/web/raylib_web.cpp')
+  echo "check-static: bench/raylib_frame.cpp and bench/web/raylib_web.cpp not checked" \
+    "(TOLVAR_PEERS_DIR not given)"
 fi
 mapfile -t unbuilt < <(comm -23 <(git ls-files '*.cpp' ':!:third_party/' "${left_out[@]}" | sort) \
   <(printf '%s\n' "${sources[@]}" "${win_sources[@]}" "${web_sources[@]}" | sort))

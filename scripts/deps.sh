@@ -14,7 +14,9 @@ build_pkgs=(cmake g++ make pkg-config liballegro5-dev liballegro-ttf5-dev liball
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libgl-dev libglu1-mesa-dev
   libpng-dev libjpeg-dev libwebp-dev libfreetype-dev
   libpulse-dev libasound2-dev libvorbis-dev libogg-dev)
-test_pkgs=(googletest libgtest-dev python3 xserver-xorg-core xserver-xorg-video-dummy openbox
+test_pkgs=(googletest libgtest-dev python3
+  # Node.js runs the web benchmark's unit test (bench/web/summary_test.mjs).
+  nodejs xserver-xorg-core xserver-xorg-video-dummy openbox
   xdotool x11-utils x11-xserver-utils x11-apps libgl1-mesa-dri wmctrl
   # The window managers of XFCE, GNOME and KDE (with its own frames), and their session bus.
   xfwm4 mutter kwin-x11 kwin-style-breeze dbus-daemon

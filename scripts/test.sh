@@ -25,7 +25,7 @@ cmake --build --preset windows
 # The browser build (CMakePresets.json), whose pages the native build's web test opens in
 # headless Chromium with the npm packages of tests/web/package-lock.json.
 scripts/deps.sh web
-cmake --preset web | sed -n '/^-- Allegro: /p'
+cmake --preset web -DTOLVAR_PEERS_DIR="${TOLVAR_PEERS_DIR:-}" | sed -n '/^-- Allegro: /p'
 cmake --build --preset web
 npm ci --prefix tests/web --no-audit --no-fund --loglevel=error
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVAR_WERROR=ON -DTOLVAR_BUILD_TESTS=ON \
