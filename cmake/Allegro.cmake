@@ -534,12 +534,7 @@ Vorbis audio codec libvorbis 1.3.7 (https://xiph.org), under the BSD licence")
   if(EMSCRIPTEN)
     list(APPEND TOLVAR_LINKED_LICENSES "SDL2-LICENSE.txt|${_tp}/sdl2/LICENSE.txt|SDL 2.32.10 \
 (https://libsdl.org), under the zlib licence")
-    # PNG in the browser; on the desktop the system's libpng or GDI+ read it.
-    list(APPEND TOLVAR_LINKED_LICENSES "zlib-LICENSE.txt|${_tp}/zlib/LICENSE|The zlib \
-compression library 1.3.1 (https://zlib.net), under the zlib licence")
-    list(APPEND TOLVAR_LINKED_LICENSES "libpng-LICENSE.txt|${_tp}/libpng/LICENSE|The PNG \
-reference library libpng 1.6.58 (http://www.libpng.org), under the PNG Reference Library \
-License version 2")
+    # zlib's and libpng's, linked for PNG in the browser too: cmake/Png.cmake names them.
   endif()
 endif()
 if(NOT _tolvar_allegro_why STREQUAL "")

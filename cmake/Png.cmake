@@ -9,9 +9,18 @@
 #   web      the bundled Allegro's image add-on links third_party/libpng and zlib, built into
 #            its cache prefix (cmake/Allegro.cmake): the same ones, their headers there too.
 #
-# Sets TOLVAR_PNG_LICENSES, the entries of TOLVAR_LINKED_LICENSES that the Windows build adds.
+# Sets TOLVAR_PNG_LICENSES, the entries of TOLVAR_LINKED_LICENSES for the bundled zlib and
+# libpng, which a program holds on Windows and in the browser.
 
 set(TOLVAR_PNG_LICENSES "")
+if(WIN32 OR EMSCRIPTEN)
+  set(_tp "${PROJECT_SOURCE_DIR}/third_party")
+  list(APPEND TOLVAR_PNG_LICENSES "zlib-LICENSE.txt|${_tp}/zlib/LICENSE|The zlib \
+compression library 1.3.1 (https://zlib.net), under the zlib licence")
+  list(APPEND TOLVAR_PNG_LICENSES "libpng-LICENSE.txt|${_tp}/libpng/LICENSE|The PNG \
+reference library libpng 1.6.58 (http://www.libpng.org), under the PNG Reference Library \
+License version 2")
+endif()
 if(WIN32)
   enable_language(C)
   set(_tp "${PROJECT_SOURCE_DIR}/third_party")
@@ -34,11 +43,6 @@ if(WIN32)
     PNG_RISCV_RVV_OPT=0)
   # Their code, unmodified, is not held to the project's warnings.
   target_compile_options(tolvar_png_objects PRIVATE -w)
-  list(APPEND TOLVAR_PNG_LICENSES "zlib-LICENSE.txt|${_tp}/zlib/LICENSE|The zlib \
-compression library 1.3.1 (https://zlib.net), under the zlib licence")
-  list(APPEND TOLVAR_PNG_LICENSES "libpng-LICENSE.txt|${_tp}/libpng/LICENSE|The PNG \
-reference library libpng 1.6.58 (http://www.libpng.org), under the PNG Reference Library \
-License version 2")
 endif()
 
 # Gives tolvar_core the reader's headers and code.
