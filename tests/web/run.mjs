@@ -927,13 +927,16 @@ webCase("no_pixels_read_back", async (env) => {
     // Its own config.ini and TrueType font: the glyphs on the library's glyph pages.
     ["the test scene as built", () => pageFolder(env.program, "tolvar", null),
       p => waitFor("the scene running", () => p.state(), s => s.exit !== null || s.status === "Running")],
-    ["skiff playing", () => pageFolder(env.skiff, "skiff", null), async p => {
+  ];
+  // Where the examples' pages were built (not for a release's page alone).
+  if (env.skiff) {
+    games.push(["skiff playing", () => pageFolder(env.skiff, "skiff", null), async p => {
       await skiffRunning(p);
       await p.keys("KeyX");
       await skiffLog(p, "the start", /> skiff: start\n/);
       await p.page.keyboard.type("Ann");
-    }],
-  ];
+    }]);
+  }
   const figures = [], problems = [];
   for (const [label, folder, started] of games) {
     const p = await Page.open(env.browser, folder(), { init: COUNT_READBACKS });
