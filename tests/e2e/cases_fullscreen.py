@@ -246,6 +246,12 @@ def alt_enter_within_three_frames(t):
     """Alt+Enter shows the new mode within three frame periods of the key (the log's pacing
     rate), counted in the window's own frames (the X server's damage reports on it): from a
     window to full-screen, and from full-screen (as configured) back to the window."""
+    if t.wine:
+        # The Windows edge switches through the library (a Direct3D reset, or WGL's resize)
+        # and waits for its own resize; only the X11 edge does without the library's wait.
+        t.skipped.append("[every row] left out: under Wine the switch is the library's own")
+        return
+
     def full(a):
         # Whichever monitor it opened on: sway opens a window on the focused output.
         return wait_for("full-screen on a monitor", a.mode,
