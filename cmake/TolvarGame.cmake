@@ -224,8 +224,12 @@ licence")
     # game's own included. Allegro and SDL yield in their waits and swap, but the font, image and
     # sound libraries (asyncify-remove.txt) never do and call no code that does, so they stay as
     # compiled. Optimized for size at the link.
+    # WebGL's extensions are left off when the context is made, where Emscripten would turn on
+    # every one the browser has, each a wait on the GPU process (20-40 ms before the first
+    # frame in headless Chromium): Allegro's WebGL 1 drawing uses none of them. A game that
+    # calls an extension's functions turns it on (emscripten_webgl_enable_extension).
     target_link_options(${target} PRIVATE -sASYNCIFY -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1
-      -sENVIRONMENT=web -sFORCE_FILESYSTEM=1 -sFULL_ES2=1 -Oz
+      -sENVIRONMENT=web -sFORCE_FILESYSTEM=1 -sFULL_ES2=1 -sGL_SUPPORT_AUTOMATIC_ENABLE_EXTENSIONS=0 -Oz
       "-sASYNCIFY_REMOVE=@${_templates}/asyncify-remove.txt")
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS
       "${_templates}/asyncify-remove.txt")

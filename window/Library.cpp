@@ -11,6 +11,12 @@
 
 namespace tolvar {
 
+const char* glyphsToCache(const char* configured) {
+    return configured != nullptr ? configured
+                                 : "!\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                   "[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~";
+}
+
 Library::~Library() {
 #ifdef __EMSCRIPTEN__
     // In the browser the library's shutdown yields to the page through Asyncify and does not
@@ -38,6 +44,12 @@ bool Library::start() {
     if (failed != nullptr) {
         log(std::string("failed to initialize allegro's ") + failed + " add-on!\n");
         return false;
+    }
+    // Set only where missing: the configured value is the library's own string.
+    ALLEGRO_CONFIG* const config = al_get_system_config();
+    const char* const configured = al_get_config_value(config, "ttf", "cache_text");
+    if (configured == nullptr) {
+        al_set_config_value(config, "ttf", "cache_text", glyphsToCache(nullptr));
     }
     al_install_keyboard();
     al_install_mouse();

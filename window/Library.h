@@ -10,6 +10,13 @@ constexpr std::uint32_t allegroVersion(unsigned major, unsigned minor, unsigned 
     return (major << 24) | (minor << 16) | (revision << 8) | release;
 }
 
+// The glyphs the TrueType add-on renders into a font's cache when the font loads, all in one
+// upload of the cache's page: the printable ASCII characters but the space (which has no pixels,
+// and which the library's configuration would trim from the value's start), unless the player's
+// allegro5.cfg names its own ([ttf] cache_text, kept whatever it holds). Left to the first draw,
+// each glyph is an upload of its own, and in WebGL each upload waits on the GPU process.
+const char* glyphsToCache(const char* configured);
+
 // The library and the add-ons and input drivers the shell uses, set up in one place before the
 // window: the primitives, image, font and TrueType add-ons, the keyboard, the mouse and the
 // joysticks. Its owner keeps it until every bitmap, font, display and queue made with it is

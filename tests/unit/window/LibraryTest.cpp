@@ -5,6 +5,8 @@
 #include <allegro5/allegro_ttf.h>
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "window/Library.h"
 
 namespace tolvar {
@@ -41,6 +43,29 @@ TEST(Library, SetsUpTheAddOnsAndShutsThemDownWhenItGoes) {
     EXPECT_FALSE(al_is_keyboard_installed());
     EXPECT_FALSE(al_is_mouse_installed());
     EXPECT_FALSE(al_is_joystick_installed());
+}
+
+TEST(GlyphsToCache, EveryPrintableAsciiCharacterButTheSpaceUnlessTheConfigurationNamesItsOwn) {
+    std::string want;
+    for (char c = '!'; c <= '~'; ++c) {
+        want += c;
+    }
+    EXPECT_EQ(glyphsToCache(nullptr), want);
+    // A player's allegro5.cfg keeps its text, an empty one (nothing cached) too.
+    for (const char* configured : {"", "0123456789", "\xc3\xa9t\xc3\xa9"}) {
+        EXPECT_STREQ(glyphsToCache(configured), configured);
+    }
+}
+
+// The fonts loaded after start() render those glyphs when they load: the add-on reads the
+// system configuration's [ttf] cache_text.
+TEST(Library, StartedAsksTheTrueTypeAddOnToCacheTheGlyphsWhenAFontLoads) {
+    al_uninstall_system();
+    Library library;
+    ASSERT_TRUE(library.start());
+    const char* const got = al_get_config_value(al_get_system_config(), "ttf", "cache_text");
+    ASSERT_NE(got, nullptr);
+    EXPECT_STREQ(got, glyphsToCache(nullptr));
 }
 
 TEST(Library, OneNeverStartedLeavesTheLibraryAlone) {
