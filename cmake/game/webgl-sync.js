@@ -4,9 +4,9 @@
 // the same texture, calls glGetError and glCheckFramebufferStatus; glsl_use_shader clears and
 // reads glGetError around glUseProgram; ogl_flush_vertex_cache reads TEXTURE_BINDING_2D and
 // clears glGetError before each draw. That is 12 stalls a frame for the test scene, 14 for
-// skiff: the main thread waits most of the frame (tests/web/run.mjs, no_synchronous_gl_calls;
-// bench/web/measure.mjs). The context is answered here instead, where the answer is known
-// without asking:
+// skiff, a third of the main thread's time (tests/web/run.mjs, no_synchronous_gl_calls and
+// skiff_no_synchronous_gl_calls; bench/web/measure.mjs). The context is answered here instead,
+// where the answer is known without asking (tests/web/webgl_sync_test.mjs):
 // - getError: only a call that allocates or compiles (texture, buffer and renderbuffer
 //   storage, shaders) can fail for a reason JavaScript cannot see; the per-frame calls get
 //   valid objects from Allegro. After one of those, and while the context is lost, the real

@@ -999,17 +999,7 @@ async function syncOver(p, seconds) {
 // Once a game runs, a frame makes no WebGL call that waits for the GPU process: not Allegro's
 // error and framebuffer checks as it sets the target and draws, not a state query. What is set
 // up once (textures, shaders, glyph pages) may ask at the start, so the first second is left out.
-webCase("no_synchronous_gl_calls", async (env) => {
-  const games = [
-    ["the test scene", () => pageFolder(env.program, "tolvar", testConfig({ zoom: 2 }), { "font.tga": fontTga() }),
-      p => waitWindowed(p, 320, 240, 2, 1, null)],
-    ["skiff playing", () => pageFolder(env.skiff, "skiff", null), async p => {
-      await skiffRunning(p);
-      await p.keys("KeyX");
-      await skiffLog(p, "the start", /> skiff: start\n/);
-      await p.page.keyboard.type("Ann");
-    }],
-  ];
+async function noSyncCalls(env, name, games) {
   const figures = [], problems = [];
   for (const [label, folder, started] of games) {
     const p = await Page.open(env.browser, folder(), { init: COUNT_SYNC_CALLS });
@@ -1025,9 +1015,24 @@ webCase("no_synchronous_gl_calls", async (env) => {
       if (total) problems.push(`${label}: ${total} synchronous WebGL calls in ${seen.frames} frames: ${JSON.stringify(seen.sync)}`);
     } finally { await p.close(); }
   }
-  console.log(`web: no_synchronous_gl_calls: ${figures.join("; ")}`);
+  console.log(`web: ${name}: ${figures.join("; ")}`);
   check(!problems.length, problems.join("; "));
-});
+}
+
+webCase("no_synchronous_gl_calls", env => noSyncCalls(env, "no_synchronous_gl_calls", [
+  ["the test scene", () => pageFolder(env.program, "tolvar", testConfig({ zoom: 2 }), { "font.tga": fontTga() }),
+    p => waitWindowed(p, 320, 240, 2, 1, null)],
+]));
+
+// skiff's own page: sprites, sound and text. Also run on a skiff built from the installed package.
+webCase("skiff_no_synchronous_gl_calls", env => noSyncCalls(env, "skiff_no_synchronous_gl_calls", [
+  ["skiff playing", () => pageFolder(env.skiff, "skiff", null), async p => {
+    await skiffRunning(p);
+    await p.keys("KeyX");
+    await skiffLog(p, "the start", /> skiff: start\n/);
+    await p.page.keyboard.type("Ann");
+  }],
+]));
 
 // -- a lost context -------------------------------------------------------------------------
 
