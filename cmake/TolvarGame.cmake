@@ -234,6 +234,9 @@ licence")
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS
       "${_templates}/asyncify-remove.txt")
     tolvar_web_audio(${target})
+    # Allegro's per-frame WebGL queries answered without waiting for the GPU process.
+    target_link_options(${target} PRIVATE "SHELL:--js-library ${_templates}/webgl-sync.js")
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${_templates}/webgl-sync.js")
     get_filename_component(_emscripten "${CMAKE_C_COMPILER}" DIRECTORY)
     if(NOT _emscripten)
       get_filename_component(_emscripten "${CMAKE_CXX_COMPILER}" DIRECTORY)

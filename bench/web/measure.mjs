@@ -1,5 +1,6 @@
-// Measures tolvar's page against raylib's program of the same frame (bench/web/raylib_web.cpp)
-// in Debian's headless Chromium, side by side in one run, in rounds whose order rotates: frames
+// Measures tolvar's page against raylib's program of the same frame (bench/web/raylib_web.cpp),
+// and skiff's page (examples/skiff, a game with sprites, sound and text) beside them, in Debian's
+// headless Chromium, side by side in one run, in rounds whose order rotates: frames
 // presented a second, the page's main-thread busy share of wall time, the renderer processes'
 // CPU seconds a second, the first frame presented after navigation, the .wasm's bytes (plain and
 // gzipped, as a server's static compression sends it) and the renderer's resident memory.
@@ -8,9 +9,10 @@
 //
 //   node bench/web/measure.mjs BUILD_WEB [--rounds N] [--seconds S] [--docs DIR] [--commit C]
 //
-// BUILD_WEB is the web build folder (its index.html is tolvar's page; bench/web/ holds raylib's
-// program). The figures are the browser's, whatever the program: a frame counts as presented
-// at the first animation frame after the page drew to its WebGL context.
+// BUILD_WEB is the web build folder (its index.html is tolvar's page, examples/skiff/ skiff's;
+// bench/web/ holds raylib's program). The figures are the browser's, whatever the program: a
+// frame counts as presented at the first animation frame after the page drew to its WebGL
+// context.
 import fs from "node:fs";
 import http from "node:http";
 import path from "node:path";
@@ -32,6 +34,8 @@ const commit = option("--commit", "");
 const programs = [
   { name: "tolvar", page: "/index.html", wasm: "tolvar.wasm" },
   { name: "raylib", page: "/bench/web/raylib.html", wasm: "bench/web/raylib_web.wasm" },
+  // A real game beside the test scene: sprites, sound and text, on its own page as built.
+  { name: "skiff", page: "/examples/skiff/index.html", wasm: "examples/skiff/skiff.wasm" },
 ];
 // The loop probes (bench/web/CMakeLists.txt), where built: context, in no ratio.
 for (const probe of ["web_probe_blocking", "web_probe_passes"]) {
@@ -42,7 +46,7 @@ for (const probe of ["web_probe_blocking", "web_probe_passes"]) {
 for (const p of programs) {
   if (!fs.existsSync(path.join(root, p.wasm))) {
     console.error(`measure.mjs: no ${path.join(root, p.wasm)} (build it: cmake --build ${root} ` +
-      `--target ${p.name === "tolvar" ? "tolvar" : "raylib_web"})`);
+      `--target ${p.name === "raylib" ? "raylib_web" : p.name})`);
     process.exit(1);
   }
 }

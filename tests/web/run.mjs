@@ -957,6 +957,86 @@ webCase("no_pixels_read_back", async (env) => {
   check(!problems.length, problems.join("; "));
 });
 
+// -- synchronous WebGL calls ---------------------------------------------------------------
+
+// Counts, from before the page's scripts run, every WebGL call that waits for the GPU process
+// to answer (the main thread stalls on each), by name and, for getParameter, by what it asks.
+const COUNT_SYNC_CALLS = () => {
+  const gl = { sync: {}, draws: 0, frames: 0 };
+  window.tolvarGlSync = gl;
+  const SYNC = ["getError", "checkFramebufferStatus", "getParameter", "readPixels", "getBufferSubData",
+    "finish", "getProgramParameter", "getShaderParameter", "getUniformLocation", "getAttribLocation",
+    "getFramebufferAttachmentParameter", "getRenderbufferParameter", "getTexParameter", "getVertexAttrib",
+    "getUniform", "getShaderPrecisionFormat", "getSupportedExtensions", "getContextAttributes"];
+  const protos = [window.WebGLRenderingContext, window.WebGL2RenderingContext].filter(Boolean).map(c => c.prototype);
+  for (const proto of protos) {
+    for (const name of SYNC) {
+      const own = Object.getOwnPropertyDescriptor(proto, name);
+      if (!own) continue;
+      proto[name] = function (...a) {
+        const key = name === "getParameter" ? `${name}(0x${Number(a[0]).toString(16)})` : name;
+        gl.sync[key] = (gl.sync[key] || 0) + 1;
+        return own.value.apply(this, a);
+      };
+    }
+    for (const name of ["drawArrays", "drawElements"]) {
+      const own = Object.getOwnPropertyDescriptor(proto, name);
+      proto[name] = function (...a) { gl.draws++; return own.value.apply(this, a); };
+    }
+  }
+  const tick = () => { gl.frames++; requestAnimationFrame(tick); };
+  requestAnimationFrame(tick);
+};
+
+// The synchronous calls of `seconds` of frames, from now.
+async function syncOver(p, seconds) {
+  const read = () => p.page.evaluate(() => JSON.parse(JSON.stringify(window.tolvarGlSync)));
+  const a = await read();
+  await p.page.waitForTimeout(seconds * 1000);
+  const b = await read();
+  const sync = {};
+  for (const [k, v] of Object.entries(b.sync)) if (v !== (a.sync[k] || 0)) sync[k] = v - (a.sync[k] || 0);
+  return { frames: b.frames - a.frames, draws: b.draws - a.draws, sync };
+}
+
+// Once a game runs, a frame makes no WebGL call that waits for the GPU process: not Allegro's
+// error and framebuffer checks as it sets the target and draws, not a state query. What is set
+// up once (textures, shaders, glyph pages) may ask at the start, so the first second is left out.
+async function noSyncCalls(env, name, games) {
+  const figures = [], problems = [];
+  for (const [label, folder, started] of games) {
+    const p = await Page.open(env.browser, folder(), { init: COUNT_SYNC_CALLS });
+    try {
+      await started(p);
+      await p.page.waitForTimeout(1000);
+      const seen = await syncOver(p, 2);
+      const st = await p.state();
+      check(st.exit === null, `${label}: the game ended (${st.exit}): ${st.status}`);
+      check(seen.frames >= 30 && seen.draws >= seen.frames / 2, `${label}: ${seen.draws} draw calls in ${seen.frames} frames`);
+      const total = Object.values(seen.sync).reduce((a, v) => a + v, 0);
+      figures.push(`${label} ${(total / seen.frames).toFixed(2)} a frame over ${seen.frames} frames`);
+      if (total) problems.push(`${label}: ${total} synchronous WebGL calls in ${seen.frames} frames: ${JSON.stringify(seen.sync)}`);
+    } finally { await p.close(); }
+  }
+  console.log(`web: ${name}: ${figures.join("; ")}`);
+  check(!problems.length, problems.join("; "));
+}
+
+webCase("no_synchronous_gl_calls", env => noSyncCalls(env, "no_synchronous_gl_calls", [
+  ["the test scene", () => pageFolder(env.program, "tolvar", testConfig({ zoom: 2 }), { "font.tga": fontTga() }),
+    p => waitWindowed(p, 320, 240, 2, 1, null)],
+]));
+
+// skiff's own page: sprites, sound and text. Also run on a skiff built from the installed package.
+webCase("skiff_no_synchronous_gl_calls", env => noSyncCalls(env, "skiff_no_synchronous_gl_calls", [
+  ["skiff playing", () => pageFolder(env.skiff, "skiff", null), async p => {
+    await skiffRunning(p);
+    await p.keys("KeyX");
+    await skiffLog(p, "the start", /> skiff: start\n/);
+    await p.page.keyboard.type("Ann");
+  }],
+]));
+
 // -- a lost context -------------------------------------------------------------------------
 
 // The browser takes the page's WebGL context away (a GPU reset, too many contexts) and gives
