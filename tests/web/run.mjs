@@ -914,48 +914,21 @@ async function glOver(p, seconds) {
   const b = await readGl(p);
   const readbacks = {};
   for (const [k, v] of Object.entries(b.readbacks)) if (v !== (a.readbacks[k] || 0)) readbacks[k] = v - (a.readbacks[k] || 0);
-  return { frames: b.frames - a.frames, draws: b.draws - a.draws, readbacks };
+  return { frames: b.frames - a.frames, draws: b.draws - a.draws, calls: readbacks };
 }
 
 // Nothing drawn the ordinary way is read back once a game runs: the off-screen buffer, the
 // overlay and text, sprites. What is drawn once (a glyph page, a sprite) may be kept at the
 // start, so the first second is left out.
-webCase("no_pixels_read_back", async (env) => {
-  const games = [
-    ["the test scene", () => pageFolder(env.program, "tolvar", testConfig({ zoom: 2 }), { "font.tga": fontTga() }),
-      p => waitWindowed(p, 320, 240, 2, 1, null)],
-    // Its own config.ini and TrueType font: the glyphs on the library's glyph pages.
-    ["the test scene as built", () => pageFolder(env.program, "tolvar", null),
-      p => waitFor("the scene running", () => p.state(), s => s.exit !== null || s.status === "Running")],
-  ];
+webCase("no_pixels_read_back", env => glCallsPerFrame(env, "no_pixels_read_back", [
+  ["the test scene", () => pageFolder(env.program, "tolvar", testConfig({ zoom: 2 }), { "font.tga": fontTga() }),
+    p => waitWindowed(p, 320, 240, 2, 1, null)],
+  // Its own config.ini and TrueType font: the glyphs on the library's glyph pages.
+  ["the test scene as built", () => pageFolder(env.program, "tolvar", null),
+    p => waitFor("the scene running", () => p.state(), s => s.exit !== null || s.status === "Running")],
   // Where the examples' pages were built (not for a release's page alone).
-  if (env.skiff) {
-    games.push(["skiff playing", () => pageFolder(env.skiff, "skiff", null), async p => {
-      await skiffRunning(p);
-      await p.keys("KeyX");
-      await skiffLog(p, "the start", /> skiff: start\n/);
-      await p.page.keyboard.type("Ann");
-    }]);
-  }
-  const figures = [], problems = [];
-  for (const [label, folder, started] of games) {
-    const p = await Page.open(env.browser, folder(), { init: COUNT_READBACKS });
-    try {
-      await started(p);
-      await p.page.waitForTimeout(1000);
-      const seen = await glOver(p, 2);
-      const st = await p.state();
-      check(st.exit === null, `${label}: the game ended (${st.exit}): ${st.status}`);
-      // Drawing went on meanwhile: more draw calls than the frames' half.
-      check(seen.frames >= 30 && seen.draws >= seen.frames / 2, `${label}: ${seen.draws} draw calls in ${seen.frames} frames`);
-      const total = Object.values(seen.readbacks).reduce((a, v) => a + v, 0);
-      figures.push(`${label} ${(total / seen.frames).toFixed(2)} a frame over ${seen.frames} frames`);
-      if (total) problems.push(`${label}: pixels read back from WebGL ${total} times in ${seen.frames} frames: ${JSON.stringify(seen.readbacks)}`);
-    } finally { await p.close(); }
-  }
-  console.log(`web: no_pixels_read_back: ${figures.join("; ")}`);
-  check(!problems.length, problems.join("; "));
-});
+  ...(env.skiff ? [skiffPlaying(env)] : []),
+], COUNT_READBACKS, glOver, "pixels read back from WebGL"));
 
 // -- synchronous WebGL calls ---------------------------------------------------------------
 
@@ -996,46 +969,53 @@ async function syncOver(p, seconds) {
   const b = await read();
   const sync = {};
   for (const [k, v] of Object.entries(b.sync)) if (v !== (a.sync[k] || 0)) sync[k] = v - (a.sync[k] || 0);
-  return { frames: b.frames - a.frames, draws: b.draws - a.draws, sync };
+  return { frames: b.frames - a.frames, draws: b.draws - a.draws, calls: sync };
 }
 
-// Once a game runs, a frame makes no WebGL call that waits for the GPU process: not Allegro's
-// error and framebuffer checks as it sets the target and draws, not a state query. What is set
-// up once (textures, shaders, glyph pages) may ask at the start, so the first second is left out.
-async function noSyncCalls(env, name, games) {
+// skiff's own page, playing: sprites, sound and text.
+function skiffPlaying(env) {
+  return ["skiff playing", () => pageFolder(env.skiff, "skiff", null), async p => {
+    await skiffRunning(p);
+    await p.keys("KeyX");
+    await skiffLog(p, "the start", /> skiff: start\n/);
+    await p.page.keyboard.type("Ann");
+  }];
+}
+
+// Each game's page opened with the counting `init`, started, then after a first second (what is
+// set up once, textures, shaders, glyph pages, may read or ask at the start) `over` counts the
+// calls of 2 s of frames: none may be made while drawing goes on.
+async function glCallsPerFrame(env, name, games, init, over, what) {
   const figures = [], problems = [];
   for (const [label, folder, started] of games) {
-    const p = await Page.open(env.browser, folder(), { init: COUNT_SYNC_CALLS });
+    const p = await Page.open(env.browser, folder(), { init });
     try {
       await started(p);
       await p.page.waitForTimeout(1000);
-      const seen = await syncOver(p, 2);
+      const seen = await over(p, 2);
       const st = await p.state();
       check(st.exit === null, `${label}: the game ended (${st.exit}): ${st.status}`);
+      // Drawing went on meanwhile: more draw calls than the frames' half.
       check(seen.frames >= 30 && seen.draws >= seen.frames / 2, `${label}: ${seen.draws} draw calls in ${seen.frames} frames`);
-      const total = Object.values(seen.sync).reduce((a, v) => a + v, 0);
+      const total = Object.values(seen.calls).reduce((a, v) => a + v, 0);
       figures.push(`${label} ${(total / seen.frames).toFixed(2)} a frame over ${seen.frames} frames`);
-      if (total) problems.push(`${label}: ${total} synchronous WebGL calls in ${seen.frames} frames: ${JSON.stringify(seen.sync)}`);
+      if (total) problems.push(`${label}: ${what} ${total} times in ${seen.frames} frames: ${JSON.stringify(seen.calls)}`);
     } finally { await p.close(); }
   }
   console.log(`web: ${name}: ${figures.join("; ")}`);
   check(!problems.length, problems.join("; "));
 }
 
-webCase("no_synchronous_gl_calls", env => noSyncCalls(env, "no_synchronous_gl_calls", [
+// Once a game runs, a frame makes no WebGL call that waits for the GPU process: not Allegro's
+// error and framebuffer checks as it sets the target and draws, not a state query.
+webCase("no_synchronous_gl_calls", env => glCallsPerFrame(env, "no_synchronous_gl_calls", [
   ["the test scene", () => pageFolder(env.program, "tolvar", testConfig({ zoom: 2 }), { "font.tga": fontTga() }),
     p => waitWindowed(p, 320, 240, 2, 1, null)],
-]));
+], COUNT_SYNC_CALLS, syncOver, "synchronous WebGL calls"));
 
 // skiff's own page: sprites, sound and text. Also run on a skiff built from the installed package.
-webCase("skiff_no_synchronous_gl_calls", env => noSyncCalls(env, "skiff_no_synchronous_gl_calls", [
-  ["skiff playing", () => pageFolder(env.skiff, "skiff", null), async p => {
-    await skiffRunning(p);
-    await p.keys("KeyX");
-    await skiffLog(p, "the start", /> skiff: start\n/);
-    await p.page.keyboard.type("Ann");
-  }],
-]));
+webCase("skiff_no_synchronous_gl_calls", env => glCallsPerFrame(env, "skiff_no_synchronous_gl_calls",
+  [skiffPlaying(env)], COUNT_SYNC_CALLS, syncOver, "synchronous WebGL calls"));
 
 // -- a lost context -------------------------------------------------------------------------
 
