@@ -59,3 +59,5 @@ scripts/ctest-runs.sh build-system -L e2e
 scripts/check-sanitized.sh "$@"
 scripts/check-fuzz.sh
 scripts/check-valgrind.sh
+# The browser build's Asyncify remove list, on a build that traps where it is wrong.
+scripts/check-asyncify.sh
