@@ -219,15 +219,17 @@ function sceneProblems(img, reference) {
 const TYPES = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
   ".data": "application/octet-stream", ".png": "image/png", ".ico": "image/x-icon", ".css": "text/css" };
 
-// `headers` go with every response (a Content-Security-Policy).
-function serve(root, headers = {}) {
+// `headers` go with every response (a Content-Security-Policy); `types` replace the usual media
+// types by extension.
+function serve(root, headers = {}, types = {}) {
   const server = http.createServer((req, res) => {
     const rel = decodeURIComponent(new URL(req.url, "http://x").pathname).replace(/^\/+/, "") || "index.html";
     const file = path.resolve(root, rel);
     if (!file.startsWith(path.resolve(root) + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
       res.writeHead(404); res.end(); return;
     }
-    res.writeHead(200, { "Content-Type": TYPES[path.extname(file)] || "application/octet-stream", "Cache-Control": "no-store", ...headers });
+    const type = { ...TYPES, ...types }[path.extname(file)] || "application/octet-stream";
+    res.writeHead(200, { "Content-Type": type, "Cache-Control": "no-store", ...headers });
     fs.createReadStream(file).pipe(res);
   });
   return new Promise(resolve => server.listen(0, "127.0.0.1", () => resolve(server)));
@@ -262,10 +264,10 @@ function testConfig({ W = 320, H = 240, zoom = 2, extra = "" } = {}) {
 
 class Page {
   // `init`: a function or a list of them, run in the page before its own scripts.
-  static async open(browser, dir, { scale = 1, init = [], headers = {} } = {}) {
+  static async open(browser, dir, { scale = 1, init = [], headers = {}, types = {} } = {}) {
     const p = new Page();
     p.dir = dir;
-    p.server = await serve(dir, headers);
+    p.server = await serve(dir, headers, types);
     p.context = await browser.newContext({ viewport: SCREEN, screen: SCREEN, deviceScaleFactor: scale });
     for (const script of [init].flat()) await p.context.addInitScript(script);
     p.page = await p.context.newPage();
@@ -383,6 +385,33 @@ webCase("strict_content_security_policy", async (env) => {
     const refused = await p.page.evaluate(() => window.__refused);
     check(!refused.length, `the policy refused: ${refused.join("; ")}`);
   } finally { await p.close(); }
+});
+
+// The page compiles the program's code while its scripts load; a server that sends the .wasm
+// under another media type still gets the game (compiled from the bytes), one without it an
+// error that names it.
+webCase("program_code_served_badly", async (env) => {
+  const rows = [
+    { label: "the .wasm as application/octet-stream", types: { ".wasm": "application/octet-stream" }, runs: true },
+    { label: "no .wasm on the server", remove: "tolvar.wasm", runs: false },
+  ];
+  for (const row of rows) {
+    const dir = pageFolder(env.program, "tolvar", testConfig({ zoom: 2 }), { "font.tga": fontTga() });
+    if (row.remove) fs.rmSync(path.join(dir, row.remove));
+    const p = await Page.open(env.browser, dir, { types: row.types || {} });
+    try {
+      if (row.runs) {
+        await waitWindowed(p, 320, 240, 2, 1, null);
+        await p.keys("Escape");
+        const end = await waitFor(`${row.label}: the game to end`, () => p.state(), s => s.exit !== null, 10000);
+        check(end.exit === "0", `${row.label}: exit status ${end.exit}: ${end.status}`);
+      } else {
+        const end = await waitFor(`${row.label}: the page to say why`, () => p.state(), s => s.exit !== null, 10000);
+        check(end.exit === "abort" && end.status.includes("tolvar.wasm") && end.status.includes("404"),
+          `${row.label}: exit ${end.exit}, status "${end.status}"`);
+      }
+    } finally { await p.close(); }
+  }
 });
 
 webCase("fullscreen_and_back", async (env) => {
