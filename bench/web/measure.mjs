@@ -37,8 +37,9 @@ const programs = [
   // A real game beside the test scene: sprites, sound and text, on its own page as built.
   { name: "skiff", page: "/examples/skiff/index.html", wasm: "examples/skiff/skiff.wasm" },
 ];
-// The loop probes (bench/web/CMakeLists.txt), where built: context, in no ratio.
-for (const probe of ["web_probe_blocking", "web_probe_passes"]) {
+// The loop probes and the library's floor (bench/web/CMakeLists.txt), where built: context, in
+// no ratio.
+for (const probe of ["web_probe_floor", "web_probe_blocking", "web_probe_passes"]) {
   if (fs.existsSync(path.join(root, "bench/web", `${probe}.wasm`))) {
     programs.push({ name: probe, page: `/bench/web/${probe}.html`, wasm: `bench/web/${probe}.wasm` });
   }
