@@ -396,6 +396,10 @@ WEB_STEPS = [
      "TrueType (`cmake/web/freetype-ftmodule.h`), both in one rebuild", 2249341, 766007),
     ("the bundled libraries as LLVM bitcode, optimized with the program at its link (`-flto`)",
      2131160, 730174),
+    ("the rest of the work up to `f9f0299` (WebGL's extensions left off, the glyphs cached at "
+     "the font's load, the per-frame WebGL answers)", 1965659, 690390),
+    ("Allegro's software rasterizer and image loaders, SDL's surface blitters and libc's "
+     "formatting out of Asyncify too, checked by `scripts/check-asyncify.sh`", 1851406, 656377),
 ]
 WEB_TRIED = [
     ("SDL's renderer, haptics, HID, power, sensor, locale and URL subsystems off, on the last "
@@ -407,6 +411,7 @@ WEB_TRIED = [
     ("no Asyncify at all: the floor of the blocking loop's cost, not a program that runs "
      "(both on `e1f4b4c`'s libraries)",
      2235009, 805156),
+    ("no Asyncify at all, the same at `f9f0299`, the step before the last above", 1505054, 573031),
 ]
 # raylib 5.5's program of the same frame (bench/web/raylib_web.cpp), its Makefile's -Os.
 WEB_RAYLIB = (132703, 62956)
@@ -420,7 +425,8 @@ def gzipped(path):
 
 def web_size_lines(build):
     rows = []
-    for rel in ("tolvar.wasm", os.path.join("examples", "skiff", "skiff.wasm")):
+    for rel in ("tolvar.wasm", os.path.join("examples", "skiff", "skiff.wasm"),
+                os.path.join("bench", "web", "web_probe_floor.wasm")):
         path = os.path.join(build, rel)
         if not os.path.exists(path):
             raise SystemExit(f"no {path}: build the web build (cmake --build --preset web)")
@@ -442,7 +448,9 @@ def web_size_lines(build):
     for what, raw, gz in WEB_STEPS:
         lines.append(f"| then {what} | {raw:,} | {gz:,} |")
     for name, size, z in rows:
-        lines.append(f"| {name}, this commit | {size:,} | {z:,} |")
+        what = ("the library's floor (`bench/web/floor.cpp`: Allegro's display and a flip a "
+                "frame, no add-on, no Asyncify)") if name == "web_probe_floor.wasm" else name
+        lines.append(f"| {what}, this commit | {size:,} | {z:,} |")
     lines.append(f"| raylib 5.5, the same frame (`bench/web/raylib_web.cpp`) | "
                  f"{WEB_RAYLIB[0]:,} | {WEB_RAYLIB[1]:,} |")
     after = rows[0]
@@ -452,6 +460,10 @@ def web_size_lines(build):
                      f"{after[2] / gz:.3f} gzipped.")
     lines.append(f"tolvar.wasm now / raylib's: {after[1] / WEB_RAYLIB[0]:.2f} plain, "
                  f"{after[2] / WEB_RAYLIB[1]:.2f} gzipped.")
+    floor = rows[-1]
+    lines.append(f"The library's floor / raylib's: {floor[1] / WEB_RAYLIB[0]:.2f} plain, "
+                 f"{floor[2] / WEB_RAYLIB[1]:.2f} gzipped, before any add-on, Asyncify or game "
+                 "code.")
     lines += ["", "Tried and left out:", "", "| Step | Bytes | Gzipped |", "|---|---:|---:|"]
     for what, raw, gz in WEB_TRIED:
         lines.append(f"| {what} | {raw:,} | {gz:,} |")
