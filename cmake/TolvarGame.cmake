@@ -224,9 +224,8 @@ licence")
     # game's own included. Allegro and SDL yield in their waits and swap, but the font, image and
     # sound libraries never do and call no code that does, and neither do Allegro's software
     # rasterizer and image loaders, SDL's surface blitters or libc's formatting: those stay as
-    # compiled (asyncify-remove.txt). A wrong entry shows as an Asyncify assertion when the web
-    # test runs a build linked with -sASSERTIONS=1 (docs/platforms.md). Optimized for size at
-    # the link.
+    # compiled (asyncify-remove.txt). A wrong entry traps in scripts/check-asyncify.sh, the web
+    # test on a build with Binaryen's Asyncify assertions. Optimized for size at the link.
     # WebGL's extensions are left off when the context is made, where Emscripten would turn on
     # every one the browser has, each a wait on the GPU process (20-40 ms before the first
     # frame in headless Chromium): Allegro's WebGL 1 drawing uses none of them. A game that

@@ -54,25 +54,8 @@
     if (document.fullscreenElement) document.exitFullscreen();
   }
 
-  // The program's code compiled while the scripts below still load, from the response the page
-  // preloads (index.html), rather than once the last of them has run. A server that does not
-  // send it as application/wasm cannot stream it: it is then compiled from its bytes.
-  const code = document.querySelector('link[rel="preload"][type="application/wasm"]').href;
-  const fetched = () => fetch(code, { credentials: "same-origin" }).then(r => {
-    if (!r.ok) throw new Error(code + ": HTTP " + r.status);
-    return r;
-  });
-  const compiled = WebAssembly.compileStreaming(fetched()).catch(
-    () => fetched().then(r => r.arrayBuffer()).then(bytes => WebAssembly.compile(bytes)));
-
   // What the packed files' loader (above the program) has added stays.
   window.Module = Object.assign(window.Module || {}, {
-    instantiateWasm: function (imports, receive) {
-      compiled.then(module => WebAssembly.instantiate(module, imports)
-        .then(instance => receive(instance, module)))
-        .catch(e => window.Module.onAbort("the program's code did not load: " + (e.message || e)));
-      return {};
-    },
     canvas: canvas,
     print: log,
     printErr: log,
@@ -84,6 +67,25 @@
       status.textContent = "The game stopped: " + what;
     },
   });
+  // The program's code compiled while the scripts below still load, from the response the page
+  // preloads (index.html), rather than once the last of them has run. A server that does not
+  // send it as application/wasm cannot stream it: it is then compiled from its bytes. A page
+  // without that preload leaves the loading to the program's own script.
+  const preload = document.querySelector('link[rel="preload"][type="application/wasm"]');
+  if (preload) {
+    const fetched = () => fetch(preload.href, { credentials: "same-origin" }).then(r => {
+      if (!r.ok) throw new Error(preload.href + ": HTTP " + r.status);
+      return r;
+    });
+    const compiled = WebAssembly.compileStreaming(fetched()).catch(
+      () => fetched().then(r => r.arrayBuffer()).then(bytes => WebAssembly.compile(bytes)));
+    window.Module.instantiateWasm = function (imports, receive) {
+      compiled.then(module => WebAssembly.instantiate(module, imports)
+        .then(instance => receive(instance, module)))
+        .catch(e => window.Module.onAbort("the program's code did not load: " + (e.message || e)));
+      return {};
+    };
+  }
   window.addEventListener("error", e => log("page error: " + e.message));
   // The program's end unwinds the browser's call into it by throwing its exit status.
   window.addEventListener("unhandledrejection", e => {

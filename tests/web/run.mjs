@@ -389,15 +389,23 @@ webCase("strict_content_security_policy", async (env) => {
 
 // The page compiles the program's code while its scripts load; a server that sends the .wasm
 // under another media type still gets the game (compiled from the bytes), one without it an
-// error that names it.
+// error that names it, and a page of a game's own without the preload its program's own loader.
 webCase("program_code_served_badly", async (env) => {
   const rows = [
     { label: "the .wasm as application/octet-stream", types: { ".wasm": "application/octet-stream" }, runs: true },
     { label: "no .wasm on the server", remove: "tolvar.wasm", runs: false },
+    { label: "a page without the .wasm's preload", unpreload: true, runs: true },
   ];
   for (const row of rows) {
     const dir = pageFolder(env.program, "tolvar", testConfig({ zoom: 2 }), { "font.tga": fontTga() });
     if (row.remove) fs.rmSync(path.join(dir, row.remove));
+    if (row.unpreload) {
+      const html = path.join(dir, "index.html");
+      const text = fs.readFileSync(html, "utf8");
+      const without = text.replace(/<link rel="preload"[^>]*type="application\/wasm"[^>]*>\n/, "");
+      check(without !== text, `${row.label}: index.html has no .wasm preload to take out`);
+      fs.writeFileSync(html, without);
+    }
     const p = await Page.open(env.browser, dir, { types: row.types || {} });
     try {
       if (row.runs) {
